@@ -9,6 +9,7 @@ packages=(
   qt6-tools-dev qt6-tools-dev-tools
   libspdlog-dev libbenchmark-dev
   poppler-utils fonts-dejavu-core
+  faketime fonts-urw-base35 xvfb xauth imagemagick
 )
 
 missing=()

@@ -1,15 +1,32 @@
 #!/usr/bin/env bash
-# Fresh machine to test results: packages, build, then every test; then the
-# same tests again in a build with the address and undefined-behaviour
-# sanitizers (set ORBALOG_SKIP_SANITIZED=1 to leave that pass out).
+# Fresh machine to test results: packages, build, then every test; then
+#  - the platform and engine tests again at two moments far from today (a
+#    leap day just before midnight, and a day past 2038-01-19), faked with
+#    libfaketime, so no test depends on the day it runs;
+#  - the widget tests again on a machine with the DejaVu fonts only, so no
+#    test depends on the fonts installed (the first pass has the URW fonts);
+#  - the same tests again in a build with the address and undefined-behaviour
+#    sanitizers (set ORBALOG_SKIP_SANITIZED=1 to leave that pass out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/build.sh
-ctest --test-dir "${ORBALOG_BUILD_DIR:-build}" --output-on-failure -j"$(nproc)"
+build="${ORBALOG_BUILD_DIR:-build}"
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+
+faketime_lib=$(dpkg -L libfaketime | grep -m1 '/libfaketime\.so\.1$')
+for moment in "2028-02-29 23:59:58" "2040-06-15 12:00:00"; do
+  echo "== platform and engine tests at $moment"
+  FAKETIME="@$moment" LD_PRELOAD="$faketime_lib" \
+    ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -L '^(platform|engine)$'
+done
+
+echo "== widget tests with the DejaVu fonts only"
+FONTCONFIG_FILE="$PWD/scripts/test/dejavu-only.conf" \
+  ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -L '^(watch|window|viewer)$'
 
 if [ "${ORBALOG_SKIP_SANITIZED:-0}" != 1 ]; then
-  sanitized="${ORBALOG_BUILD_DIR:-build}-sanitized"
+  sanitized="$build-sanitized"
   cmake -S . -B "$sanitized" -DCMAKE_BUILD_TYPE=Debug -DORBALOG_SANITIZE=ON \
     -DORBALOG_BUILD_BENCHMARKS=OFF -DORBALOG_BUILD_EXAMPLES=OFF
   cmake --build "$sanitized" -j"$(nproc)"

@@ -12,6 +12,7 @@
 
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QInputDialog>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -403,7 +404,11 @@ void TKXVViewer::KXVGotoLineClick(QObject *)
 
 void TKXVViewer::KXVFontClick(QObject *)
 {
-    KXVFontDialog->setCurrentFont(KXVFileViewer->FixedFont());
+    // The dialog lists real families only: offer the one the view's font
+    // resolved to ("Courier" is an alias on most systems).
+    QFont current = KXVFileViewer->FixedFont();
+    current.setFamily(QFontInfo(current).family());
+    KXVFontDialog->setCurrentFont(current);
     if (FRunner->Execute(*KXVFontDialog))
         KXVFileViewer->SetFixedFont(KXVFontDialog->selectedFont());
 }

@@ -117,31 +117,35 @@ private Q_SLOTS:
         QCOMPARE(tracer.MaxSizeTrace, -5);
     }
 
+    // Dates are given as days from the fixture's clock and written out in the
+    // test itself: a _data function runs before init() sets that clock.
     void disableDate_data()
     {
         QTest::addColumn<bool>("autoDisabling");
-        QTest::addColumn<QString>("stored");
-        QTest::addColumn<QString>("error");
-        QTest::newRow("yesterday, enabled") << true << date(-1) << date(-1) + " is not a valid Date";
-        QTest::newRow("unparsable, enabled") << true << "someday" << "'someday' is not a valid date";
-        QTest::newRow("empty, enabled") << true << "" << "'' is not a valid date";
-        QTest::newRow("yesterday, disabled") << false << date(-1) << "";
-        QTest::newRow("next week, enabled") << true << date(7) << "";
+        QTest::addColumn<QVariant>("stored"); // days from today, or a text as it stands
+        QTest::addColumn<QString>("error");   // "<date>" stands for the stored date
+        QTest::newRow("yesterday, enabled") << true << QVariant(-1) << "<date> is not a valid Date";
+        QTest::newRow("unparsable, enabled") << true << QVariant("someday") << "'someday' is not a valid date";
+        QTest::newRow("empty, enabled") << true << QVariant("") << "'' is not a valid date";
+        QTest::newRow("yesterday, disabled") << false << QVariant(-1) << "";
+        QTest::newRow("next week, enabled") << true << QVariant(7) << "";
     }
     void disableDate()
     {
         QFETCH(bool, autoDisabling);
-        QFETCH(QString, stored);
+        QFETCH(QVariant, stored);
         QFETCH(QString, error);
+        const QString text = stored.typeId() == QMetaType::Int ? date(stored.toInt()) : stored.toString();
+        error.replace(QStringLiteral("<date>"), text);
         writeIni(QStringLiteral("[Settings Test]\nFileName=loaded.log\nTraceLevel=4\nAutoDisabling=%1\nDisableOnDate=%2\n")
                      .arg(autoDisabling ? 1 : 0)
-                     .arg(stored)
+                     .arg(text)
                      .toUtf8());
         TTracing tracer;
         try {
             tracer.Load();
             QVERIFY2(error.isEmpty(), "no exception");
-            QCOMPARE(tracer.DisableOnDate(), autoDisabling ? stored : QString());
+            QCOMPARE(tracer.DisableOnDate(), autoDisabling ? text : QString());
         } catch (const EConvertError &e) {
             QCOMPARE(QString::fromUtf8(e.what()), error);
             QVERIFY(tracer.DisableOnDate().isEmpty());

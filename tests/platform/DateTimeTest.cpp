@@ -459,7 +459,11 @@ void DateTimeTest::systemClockIsLocalTime()
     const TDateTime expected = SerialOf(QDateTime::currentDateTimeUtc().addSecs(5 * 3600 + 1800));
     const TDateTime now = Now();
     QVERIFY2(std::fabs(now - expected) < 2.0 / 86400, qPrintable(Text(DateTimeToStr(now))));
-    QCOMPARE(Date(), std::floor(Now()));
+    // Midnight may pass between two readings of the real clock.
+    const TDateTime before = Now();
+    const TDateTime today = Date();
+    const TDateTime after = Now();
+    QVERIFY(today == std::floor(before) || today == std::floor(after));
     for (int i = 0; i < 1000; ++i) {
         const TDateTime later = Now();
         QVERIFY(later >= now);
