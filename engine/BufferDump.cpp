@@ -2,7 +2,7 @@
 #include "TraceScratch.h"
 
 #include <Orbalog/Exception.h>
-#include <Orbalog/TTraceDisplay.h>
+#include <Orbalog/private/TTraceDisplay.h>
 
 namespace Orbalog {
 
@@ -57,20 +57,20 @@ void TTracerEngine::TraceBuffer(int Level, std::string_view Caption, std::string
 void TTracerEngine::TraceBuffer(int Level, std::string_view Caption, std::string_view BufferName, const void *Buffer,
                                 qint32 FromIndex, qint32 ToIndex, qint32 MarkIndex)
 {
-    if (!FFilesOpen)
+    if (!d->FFilesOpen)
         return;
     if (Buffer == nullptr && ToIndex >= 0)
         throw ERangeError("TraceBuffer: no buffer to dump up to index " + std::to_string(ToIndex) + " of "
                           + std::string(BufferName));
-    if (CheckDisableDate())
+    if (d->CheckDisableDate())
         return;
-    CheckAutoRestart(Level);
-    ScratchScope scope(*this);
-    DumpBuffer(Level, Caption, BufferName, static_cast<const unsigned char *>(Buffer), FromIndex, ToIndex,
+    d->CheckAutoRestart(Level);
+    TTracerEnginePrivate::ScratchScope scope(*d);
+    d->DumpBuffer(Level, Caption, BufferName, static_cast<const unsigned char *>(Buffer), FromIndex, ToIndex,
                MarkIndex);
 }
 
-void TTracerEngine::DumpBuffer(int Level, std::string_view Caption, std::string_view BufferName,
+void TTracerEnginePrivate::DumpBuffer(int Level, std::string_view Caption, std::string_view BufferName,
                                const unsigned char *Buffer, qint32 FromIndex, qint32 ToIndex, qint32 MarkIndex)
 {
     if (Level == 0)
@@ -80,7 +80,7 @@ void TTracerEngine::DumpBuffer(int Level, std::string_view Caption, std::string_
     Scratch &work = CurrentScratch();
     if (toDisplay)
         ShowSeparator(FVariation.TimeTexts->BufferWatch, true);
-    const bool toLog = Level <= static_cast<int>(FTraceLevel);
+    const bool toLog = Level <= static_cast<int>(q.FTraceLevel);
     if (toLog) {
         WriteSeparator(FTraceFile, FVariation.TimeTexts->BufferTrace, LogSeparatorPrefix, true);
         Grow(DumpOverhead);
@@ -110,16 +110,16 @@ void TTracerEngine::DumpBuffer(int Level, std::string_view Caption, std::string_
         CheckAutoReset();
         CheckAutoStop();
         if (toLog) {
-            if (AlwaysCommit)
-                CommitTrace();
-            OnTrace(FSender);
+            if (q.AlwaysCommit)
+                q.CommitTrace();
+            q.OnTrace(FSender);
         }
     }
     if (FDisplay)
         FDisplay->FinishDump(toDisplay);
 }
 
-void TTracerEngine::CopyDumpToErrorFile(std::string_view Caption, std::string_view BufferName, const void *Buffer)
+void TTracerEnginePrivate::CopyDumpToErrorFile(std::string_view Caption, std::string_view BufferName, const void *Buffer)
 {
     // A dump's error copy is only its header, under a separator in the log's form.
     WriteSeparator(FErrorFile, FVariation.TimeTexts->BufferError, LogSeparatorPrefix, false);
@@ -130,12 +130,12 @@ void TTracerEngine::CopyDumpToErrorFile(std::string_view Caption, std::string_vi
     FErrorFile.WriteLn(work.Line);
     ++FErrorLineCount;
     ++FErrorCount;
-    OnTraceError(FSender);
+    q.OnTraceError(FSender);
 }
 
 // One line after the header, written and counted when logged, held when
 // shown; dump rows are held before they are written.
-void TTracerEngine::DumpLine(std::string_view Line, bool ToLog, bool ToDisplay, bool ShowFirst)
+void TTracerEnginePrivate::DumpLine(std::string_view Line, bool ToLog, bool ToDisplay, bool ShowFirst)
 {
     if (ToDisplay && ShowFirst)
         FDisplay->Show(Line, true);
@@ -147,7 +147,7 @@ void TTracerEngine::DumpLine(std::string_view Line, bool ToLog, bool ToDisplay, 
         FDisplay->Show(Line, true);
 }
 
-void TTracerEngine::DumpRows(const unsigned char *Buffer, qint32 FromIndex, qint32 ToIndex, qint32 MarkIndex,
+void TTracerEnginePrivate::DumpRows(const unsigned char *Buffer, qint32 FromIndex, qint32 ToIndex, qint32 MarkIndex,
                              bool ToLog, bool ToDisplay)
 {
     Scratch &work = CurrentScratch();

@@ -1,7 +1,7 @@
-#include <Orbalog/TTracerEngine.h>
+#include <Orbalog/private/TTracerEnginePrivate.h>
 
 #include <Orbalog/Exception.h>
-#include <Orbalog/FileNames.h>
+#include <Orbalog/private/FileNames.h>
 
 namespace Orbalog {
 
@@ -19,31 +19,31 @@ QString NumberedName(const QString &Name, int Number)
 
 } // namespace
 
-bool TTracerEngine::CheckDisableDate()
+bool TTracerEnginePrivate::CheckDisableDate()
 {
-    if (!AutoDisabling || Date() < FDisableDate)
+    if (!q.AutoDisabling || Date() < FDisableDate)
         return false;
     CloseTrace();
     return true;
 }
 
-void TTracerEngine::CheckAutoRestart(int Level)
+void TTracerEnginePrivate::CheckAutoRestart(int Level)
 {
-    if (Level == 0 && AutoRestart)
-        SetTraceLevel(RestartLevel);
+    if (Level == 0 && q.AutoRestart)
+        q.SetTraceLevel(q.RestartLevel);
 }
 
-void TTracerEngine::CheckAutoReset()
+void TTracerEnginePrivate::CheckAutoReset()
 {
-    if (!AutoReset || FEstimatedSize <= MaxSizeTrace || FStartingFresh)
+    if (!q.AutoReset || FEstimatedSize <= q.MaxSizeTrace || FStartingFresh)
         return;
     CloseTrace();
-    if (SaveOnError && FErrorCount > 0)
+    if (q.SaveOnError && FErrorCount > 0)
         SaveTraceFile();
-    StartTracing(FTraceLevel);
+    StartTracing(q.FTraceLevel);
 }
 
-void TTracerEngine::SaveTraceFile()
+void TTracerEnginePrivate::SaveTraceFile()
 {
     QString name = ExtractFileName(FTracePath);
     if (name.indexOf(QLatin1Char('.')) >= 8)
@@ -58,20 +58,20 @@ void TTracerEngine::SaveTraceFile()
     RenameFile(FTracePath, candidate);
 }
 
-void TTracerEngine::CheckAutoStop()
+void TTracerEnginePrivate::CheckAutoStop()
 {
-    if (!AutoFallBack)
+    if (!q.AutoFallBack)
         return;
     const bool due = FVariation.NarrowFallBackCounter
-                         ? static_cast<quint16>(FLinesSinceFallBack) > FallBackAfterLine
-                         : static_cast<qint32>(FLinesSinceFallBack) > static_cast<qint32>(FallBackAfterLine);
+                         ? static_cast<quint16>(FLinesSinceFallBack) > q.FallBackAfterLine
+                         : static_cast<qint32>(FLinesSinceFallBack) > static_cast<qint32>(q.FallBackAfterLine);
     if (!due)
         return;
-    SetTraceLevel(FallBackLevel);
+    q.SetTraceLevel(q.FallBackLevel);
     FLinesSinceFallBack = 0;
 }
 
-void TTracerEngine::AddFallBackLines(quint32 Count)
+void TTracerEnginePrivate::AddFallBackLines(quint32 Count)
 {
     FLinesSinceFallBack += Count; // wraps like the counter it models
     if (FVariation.NarrowFallBackCounter)
@@ -80,12 +80,12 @@ void TTracerEngine::AddFallBackLines(quint32 Count)
 
 qint64 TTracerEngine::LinesSinceFallBack() const
 {
-    if (FVariation.NarrowFallBackCounter)
-        return static_cast<quint16>(FLinesSinceFallBack);
-    return static_cast<qint32>(FLinesSinceFallBack);
+    if (d->FVariation.NarrowFallBackCounter)
+        return static_cast<quint16>(d->FLinesSinceFallBack);
+    return static_cast<qint32>(d->FLinesSinceFallBack);
 }
 
-void TTracerEngine::Grow(qint64 Bytes)
+void TTracerEnginePrivate::Grow(qint64 Bytes)
 {
     FEstimatedSize = static_cast<qint32>(static_cast<quint32>(FEstimatedSize) + static_cast<quint32>(Bytes));
 }
@@ -94,10 +94,10 @@ void TTracerEngine::SetDisableDate(const QString &Value)
 {
     if (!AutoDisabling)
         return;
-    FDisableDate = StrToDate(Value.toStdString());
-    if (Date() > FDisableDate)
+    d->FDisableDate = StrToDate(Value.toStdString());
+    if (Date() > d->FDisableDate)
         throw EConvertError(Value.toStdString() + " is not a valid Date");
-    FDisableOnDate = QString::fromStdString(DateToStr(FDisableDate));
+    d->FDisableOnDate = QString::fromStdString(DateToStr(d->FDisableDate));
 }
 
 } // namespace Orbalog

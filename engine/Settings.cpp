@@ -1,8 +1,8 @@
-#include <Orbalog/TTracerEngine.h>
+#include <Orbalog/private/TTracerEnginePrivate.h>
 
-#include <Orbalog/Application.h>
-#include <Orbalog/TIniFile.h>
-#include <Orbalog/TTracerExtraKeys.h>
+#include <Orbalog/private/Application.h>
+#include <Orbalog/private/TIniFile.h>
+#include <Orbalog/private/TTracerExtraKeys.h>
 
 namespace Orbalog {
 
@@ -17,13 +17,13 @@ const QString SettingsFile = QStringLiteral("ORBALOG.INI");
 // disable date last, so it is judged with the AutoDisabling just read.
 void TTracerEngine::Load()
 {
-    if (FVariation.TitleOnLoad)
-        FAppTitle = ApplicationTitle();
+    if (d->FVariation.TitleOnLoad)
+        d->FAppTitle = ApplicationTitle();
     const TIniFile ini(SettingsFile);
-    const QString &s = FAppTitle;
+    const QString &s = d->FAppTitle;
     FileName = ini.ReadString(s, QStringLiteral("FileName"), FileName);
-    if (FExtraKeys)
-        FExtraKeys->ReadAfterFileName(ini, s);
+    if (d->FExtraKeys)
+        d->FExtraKeys->ReadAfterFileName(ini, s);
     AutoReset = ini.ReadBool(s, QStringLiteral("AutoReset"), AutoReset);
     SaveOnError = ini.ReadBool(s, QStringLiteral("SaveOnError"), SaveOnError);
     AutoFallBack = ini.ReadBool(s, QStringLiteral("AutoFallBack"), AutoFallBack);
@@ -35,18 +35,18 @@ void TTracerEngine::Load()
     FallBackAfterLine = Low16Bits(ini.ReadInteger(s, QStringLiteral("FallBackAfterLine"), FallBackAfterLine));
     FallBackLevel = Low16Bits(ini.ReadInteger(s, QStringLiteral("FallBackLevel"), FallBackLevel));
     SetTraceLevel(Low16Bits(ini.ReadInteger(s, QStringLiteral("TraceLevel"), FTraceLevel)));
-    if (FExtraKeys)
-        FExtraKeys->ReadAfterTraceLevel(ini, s);
-    SetDisableDate(ini.ReadString(s, QStringLiteral("DisableOnDate"), FDisableOnDate));
+    if (d->FExtraKeys)
+        d->FExtraKeys->ReadAfterTraceLevel(ini, s);
+    SetDisableDate(ini.ReadString(s, QStringLiteral("DisableOnDate"), d->FDisableOnDate));
 }
 
 void TTracerEngine::Save()
 {
     TIniFile ini(SettingsFile);
-    const QString &s = FAppTitle;
+    const QString &s = d->FAppTitle;
     ini.WriteString(s, QStringLiteral("FileName"), FileName);
-    if (FExtraKeys)
-        FExtraKeys->WriteAfterFileName(ini, s);
+    if (d->FExtraKeys)
+        d->FExtraKeys->WriteAfterFileName(ini, s);
     ini.WriteBool(s, QStringLiteral("AutoReset"), AutoReset);
     ini.WriteBool(s, QStringLiteral("SaveOnError"), SaveOnError);
     ini.WriteBool(s, QStringLiteral("AutoFallBack"), AutoFallBack);
@@ -58,9 +58,9 @@ void TTracerEngine::Save()
     ini.WriteInteger(s, QStringLiteral("FallBackAfterLine"), FallBackAfterLine);
     ini.WriteInteger(s, QStringLiteral("RestartLevel"), RestartLevel);
     ini.WriteInteger(s, QStringLiteral("TraceLevel"), FTraceLevel);
-    if (FExtraKeys)
-        FExtraKeys->WriteAfterTraceLevel(ini, s);
-    ini.WriteString(s, QStringLiteral("DisableOnDate"), FDisableOnDate);
+    if (d->FExtraKeys)
+        d->FExtraKeys->WriteAfterTraceLevel(ini, s);
+    ini.WriteString(s, QStringLiteral("DisableOnDate"), d->FDisableOnDate);
     ini.UpdateFile();
 }
 

@@ -1,5 +1,6 @@
 #include <Orbalog/TDefaultTracing.h>
 #include <Orbalog/TTracing.h>
+#include <Orbalog/private/TTracerVariation.h>
 
 namespace Orbalog {
 

@@ -9,13 +9,13 @@
 //     tracer.StopTrace();
 
 #include <Orbalog/EOrbalogError.h>
-#include <Orbalog/OrbalogExport.h>
+#include <Orbalog/OrbalogCoreExport.h>
 #include <Orbalog/TComponent.h>
 #include <Orbalog/TTracerEngine.h>
 
 namespace Orbalog {
 
-class ORBALOG_EXPORT TDefaultTracing : public TComponent, public TTracerEngine
+class ORBALOG_CORE_EXPORT TDefaultTracing : public TComponent, public TTracerEngine
 {
     Q_OBJECT
     Q_PROPERTY(QString FileName MEMBER FileName)

@@ -2,16 +2,14 @@
 // The display side of a tracer that shows its records as well as writing them.
 // The engine produces the lines; the display decides where they go.
 
-#include <Orbalog/OrbalogExport.h>
-
 #include <string_view>
 
 namespace Orbalog {
 
-class ORBALOG_EXPORT TTraceDisplay
+class TTraceDisplay
 {
 public:
-    virtual ~TTraceDisplay();
+    virtual ~TTraceDisplay() = default;
 
     // Whether a record of this level is shown.
     virtual bool Shows(int Level) const = 0;

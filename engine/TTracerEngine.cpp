@@ -1,10 +1,10 @@
 #include <Orbalog/TTracerEngine.h>
 #include "TraceScratch.h"
 
-#include <Orbalog/FileNames.h>
+#include <Orbalog/private/FileNames.h>
 #include <Orbalog/TComponent.h>
-#include <Orbalog/TTraceDisplay.h>
-#include <Orbalog/TTracerExtraKeys.h>
+#include <Orbalog/private/TTraceDisplay.h>
+#include <Orbalog/private/TTracerExtraKeys.h>
 
 #include <limits>
 
@@ -38,15 +38,9 @@ private:
 
 const std::string_view TTracerEngine::Banner = BannerText;
 
-TTraceDisplay::~TTraceDisplay() = default;
-TTracerExtraKeys::~TTracerExtraKeys() = default;
-
 TTracerEngine::TTracerEngine(QObject *Sender, const TTracerVariation &Variation, TTraceDisplay *Display,
                              TTracerExtraKeys *ExtraKeys)
-    : FSender(Sender)
-    , FVariation(Variation)
-    , FDisplay(Display)
-    , FExtraKeys(ExtraKeys)
+    : d(std::make_unique<TTracerEnginePrivate>(*this, Sender, Variation, Display, ExtraKeys))
 {
 }
 
@@ -54,50 +48,68 @@ TTracerEngine::TTracerEngine(QObject *Sender, const TTracerVariation &Variation,
 // still active is lost, and no end marker is written.
 TTracerEngine::~TTracerEngine() = default;
 
+TTracerEnginePrivate::TTracerEnginePrivate(TTracerEngine &Public, QObject *Sender, const TTracerVariation &Variation,
+                                           TTraceDisplay *Display, TTracerExtraKeys *ExtraKeys)
+    : q(Public)
+    , FSender(Sender)
+    , FVariation(Variation)
+    , FDisplay(Display)
+    , FExtraKeys(ExtraKeys)
+{
+}
+
+TTracerEnginePrivate::~TTracerEnginePrivate() = default;
+
+void TTracerEngine::SetVariationParts(TTraceDisplay *Display, TTracerExtraKeys *ExtraKeys)
+{
+    d->FDisplay = Display;
+    d->FExtraKeys = ExtraKeys;
+}
+
 void TTracerEngine::StartTrace()
 {
-    if (IsDesigning(FSender))
+    if (IsDesigning(d->FSender))
         return; // a component on a form in the designer only holds its values
-    if (FVariation.LoadOnStart)
+    if (d->FVariation.LoadOnStart)
         Load();
-    SetFileName(FileName);
-    StartTracing(FTraceLevel);
+    d->SetFileName(FileName);
+    d->StartTracing(FTraceLevel);
 }
 
 void TTracerEngine::RestartTrace()
 {
-    if (IsDesigning(FSender))
+    if (IsDesigning(d->FSender))
         return;
-    if (FVariation.LoadOnStart)
+    if (d->FVariation.LoadOnStart)
         Load();
-    SetFileName(FileName);
-    if (FileExists(FTracePath))
-        RestartTracing(FTraceLevel);
+    d->SetFileName(FileName);
+    if (FileExists(d->FTracePath))
+        d->RestartTracing(FTraceLevel);
     else
-        StartTracing(FTraceLevel);
+        d->StartTracing(FTraceLevel);
 }
 
 void TTracerEngine::StopTrace()
 {
-    if (!FFilesOpen)
+    if (!d->FFilesOpen)
         return;
     Trace(-1, "%s", EndMarker);
     CommitTrace();
     // The end marker may have met the disable date, which closed both files.
-    if (FFilesOpen)
-        CloseTrace();
-    FTracePath.clear();
+    if (d->FFilesOpen)
+        d->CloseTrace();
+    d->FTracePath.clear();
 }
 
 void TTracerEngine::CommitTrace()
 {
-    if (!FFilesOpen)
+    if (!d->FFilesOpen)
         return;
-    FTraceFile.Flush();
-    FErrorFile.Flush();
+    d->FTraceFile.Flush();
+    d->FErrorFile.Flush();
 }
 
-void TTracerEngine::SetFileName(const QString &Value)
+void TTracerEnginePrivate::SetFileName(const QString &Value)
 {
     QString name = Value;
     if (ExtractFileName(name).isEmpty())
@@ -106,17 +118,17 @@ void TTracerEngine::SetFileName(const QString &Value)
         name = ChangeFileExt(name, QStringLiteral(".LOG"));
     FTracePath = ExpandFileName(name);
     FErrorPath = ExpandFileName(ChangeFileExt(name, QStringLiteral(".ERR")));
-    OnStart(FSender);
+    q.OnStart(FSender);
 }
 
-void TTracerEngine::AssignFiles()
+void TTracerEnginePrivate::AssignFiles()
 {
     FTraceFile.Assign(FTracePath);
     FErrorFile.Assign(FErrorPath);
     FFilesOpen = true;
 }
 
-void TTracerEngine::StartTracing(quint16 Level)
+void TTracerEnginePrivate::StartTracing(quint16 Level)
 {
     if (!FFilesOpen)
         AssignFiles();
@@ -131,26 +143,26 @@ void TTracerEngine::StartTracing(quint16 Level)
     {
         // However small MaxSizeTrace is, a fresh start never resets itself.
         FlagScope fresh(FStartingFresh);
-        Trace(-1, "%s", Banner);
-        Trace(-1, "%s", StartMarker);
+        q.Trace(-1, "%s", TTracerEngine::Banner);
+        q.Trace(-1, "%s", StartMarker);
     }
-    SetTraceLevel(Level);
+    q.SetTraceLevel(Level);
 }
 
-void TTracerEngine::RestartTracing(quint16 Level)
+void TTracerEnginePrivate::RestartTracing(quint16 Level)
 {
     if (!FFilesOpen) {
-        FEstimatedSize = GetTraceSize();
+        FEstimatedSize = q.GetTraceSize();
         AssignFiles();
     }
     FTraceFile.Append();
     FErrorFile.Append();
-    Trace(-1, "%s", Banner);
-    Trace(-1, "%s", RestartMarker);
-    SetTraceLevel(Level);
+    q.Trace(-1, "%s", TTracerEngine::Banner);
+    q.Trace(-1, "%s", RestartMarker);
+    q.SetTraceLevel(Level);
 }
 
-void TTracerEngine::CloseTrace()
+void TTracerEnginePrivate::CloseTrace()
 {
     FTraceFile.Close();
     FErrorFile.Close();
@@ -160,19 +172,19 @@ void TTracerEngine::CloseTrace()
 void TTracerEngine::SetTraceLevel(quint16 Value)
 {
     FTraceLevel = Value;
-    OnLevelChange(FSender);
+    OnLevelChange(d->FSender);
 }
 
 QString TTracerEngine::GetTraceFileSize() const
 {
-    return QString::number(FEstimatedSize);
+    return QString::number(d->FEstimatedSize);
 }
 
 qint32 TTracerEngine::GetTraceSize() const
 {
-    if (FTracePath.isEmpty())
+    if (d->FTracePath.isEmpty())
         return 0;
-    const std::int64_t size = FileSizeBySearch(FTracePath);
+    const std::int64_t size = FileSizeBySearch(d->FTracePath);
     if (size < 0)
         return 0;
     // A log past 2 GiB reads as the largest size the estimate can hold
@@ -182,14 +194,26 @@ qint32 TTracerEngine::GetTraceSize() const
 
 QString TTracerEngine::GetFileName() const
 {
-    return FTracePath.isEmpty() ? QString() : ExpandFileName(FTracePath);
+    return d->FTracePath.isEmpty() ? QString() : ExpandFileName(d->FTracePath);
 }
 
 QString TTracerEngine::GetDiskSpace() const
 {
     // The path is already a full one; no path asks for the current folder.
-    const QString folder = FTracePath.isEmpty() ? QString() : ExtractFileDir(FTracePath);
+    const QString folder = d->FTracePath.isEmpty() ? QString() : ExtractFileDir(d->FTracePath);
     return QString::number(DiskFree(folder));
 }
+
+QString TTracerEngine::DisableOnDate() const { return d->FDisableOnDate; }
+bool TTracerEngine::FilesOpen() const { return d->FFilesOpen; }
+const QString &TTracerEngine::TracePath() const { return d->FTracePath; }
+const QString &TTracerEngine::ErrorPath() const { return d->FErrorPath; }
+qint32 TTracerEngine::RecordCount() const { return d->FRecordCount; }
+qint32 TTracerEngine::ErrorLineCount() const { return d->FErrorLineCount; }
+qint32 TTracerEngine::ErrorCount() const { return d->FErrorCount; }
+qint32 TTracerEngine::EstimatedSize() const { return d->FEstimatedSize; }
+TDateTime TTracerEngine::DisableDate() const { return d->FDisableDate; }
+const QString &TTracerEngine::AppTitle() const { return d->FAppTitle; }
+void TTracerEngine::SetAppTitle(const QString &Title) { d->FAppTitle = Title; }
 
 } // namespace Orbalog

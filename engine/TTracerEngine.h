@@ -1,35 +1,33 @@
 #pragma once
-// The tracer engine: the state, the run lifecycle, the record and dump writers,
-// the runtime policies and the settings of a tracer. Each tracer component
-// (the file tracer, the watch tracer) is this engine plus its variation.
+// The tracer engine: the published settings, the events and the operations of
+// a tracer. Each tracer component (the file tracer, the watch tracer) is this
+// engine plus its variation; the state of a run and the record writers live
+// in the engine's private part.
 
 #include <Orbalog/DateTime.h>
 #include <Orbalog/Format.h>
-#include <Orbalog/OrbalogExport.h>
+#include <Orbalog/OrbalogCoreExport.h>
 #include <Orbalog/TNotifyEvent.h>
-#include <Orbalog/TTextFile.h>
-#include <Orbalog/TTracerVariation.h>
 
 #include <QString>
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <ranges>
 #include <span>
-#include <string>
 #include <string_view>
 #include <type_traits>
-#include <vector>
 
 class QObject;
 
 namespace Orbalog {
 
 class TTraceDisplay;
+class TTracerEnginePrivate;
 class TTracerExtraKeys;
+struct TTracerVariation;
 
-class ORBALOG_EXPORT TTracerEngine
+class ORBALOG_CORE_EXPORT TTracerEngine
 {
 public:
     // Properties read and written directly.
@@ -99,95 +97,40 @@ public:
     // Properties with a setter of their own.
     quint16 TraceLevel() const { return FTraceLevel; }
     void SetTraceLevel(quint16 Value);
-    QString DisableOnDate() const { return FDisableOnDate; }
+    QString DisableOnDate() const;
     void SetDisableDate(const QString &Value);
 
     // Run state, for hosts and tests.
-    bool FilesOpen() const { return FFilesOpen; }
-    const QString &TracePath() const { return FTracePath; }
-    const QString &ErrorPath() const { return FErrorPath; }
-    qint32 RecordCount() const { return FRecordCount; }
-    qint32 ErrorLineCount() const { return FErrorLineCount; }
-    qint32 ErrorCount() const { return FErrorCount; }
+    bool FilesOpen() const;
+    const QString &TracePath() const;
+    const QString &ErrorPath() const;
+    qint32 RecordCount() const;
+    qint32 ErrorLineCount() const;
+    qint32 ErrorCount() const;
     qint64 LinesSinceFallBack() const;
-    qint32 EstimatedSize() const { return FEstimatedSize; }
-    TDateTime DisableDate() const { return FDisableDate; }
-    const QString &AppTitle() const { return FAppTitle; }
+    qint32 EstimatedSize() const;
+    TDateTime DisableDate() const;
+    const QString &AppTitle() const;
 
     // The first record of every run.
     static const std::string_view Banner;
 
 protected:
+    // Display and ExtraKeys, when given, are the tracer's own parts and
+    // outlive the engine's use of them.
     TTracerEngine(QObject *Sender, const TTracerVariation &Variation, TTraceDisplay *Display = nullptr,
                   TTracerExtraKeys *ExtraKeys = nullptr);
     // Flushes and closes the files of a run still active, without an end marker.
     ~TTracerEngine();
 
-    void SetAppTitle(const QString &Title) { FAppTitle = Title; }
+    void SetAppTitle(const QString &Title);
+    void SetVariationParts(TTraceDisplay *Display, TTracerExtraKeys *ExtraKeys);
 
     quint16 FTraceLevel = 1;
 
 private:
-    struct Scratch;
-    class RecordText;
-    class ScratchScope;
-
-    // Lifecycle
-    void SetFileName(const QString &Value);
-    void StartTracing(quint16 Level);
-    void RestartTracing(quint16 Level);
-    void CloseTrace();
-    void AssignFiles();
-
-    // Records and dumps
-    void ShowRecord(RecordText &Text);
-    void CopyRecordToErrorFile(int Level, RecordText &Text);
-    void LogRecord(RecordText &Text);
-    void AfterLogged();
-    void DumpBuffer(int Level, std::string_view Caption, std::string_view BufferName, const unsigned char *Buffer,
-                    qint32 FromIndex, qint32 ToIndex, qint32 MarkIndex);
-    void CopyDumpToErrorFile(std::string_view Caption, std::string_view BufferName, const void *Buffer);
-    void DumpLine(std::string_view Line, bool ToLog, bool ToDisplay, bool ShowFirst);
-    void DumpRows(const unsigned char *Buffer, qint32 FromIndex, qint32 ToIndex, qint32 MarkIndex, bool ToLog,
-                  bool ToDisplay);
-    bool SeparatorDue(std::string &Last, std::string &Line, std::string_view Prefix);
-    void WriteSeparator(TTextFile &File, std::string &Last, std::string_view Prefix, bool Count);
-    void ShowSeparator(std::string &Last, bool Held);
-    Scratch &CurrentScratch();
-
-    // Policies
-    bool CheckDisableDate();
-    void CheckAutoRestart(int Level);
-    void CheckAutoReset();
-    void SaveTraceFile();
-    void CheckAutoStop();
-    void AddFallBackLines(quint32 Count);
-    void Grow(qint64 Bytes);
-
-    QObject *FSender;
-    TTracerVariation FVariation;
-    TTraceDisplay *FDisplay;
-    TTracerExtraKeys *FExtraKeys;
-
-    TTextFile FTraceFile;
-    TTextFile FErrorFile;
-    QString FTracePath;
-    QString FErrorPath;
-    bool FFilesOpen = false;
-    bool FStartingFresh = false;
-    qint32 FRecordCount = 0;
-    qint32 FErrorLineCount = 0;
-    qint32 FErrorCount = 0;
-    quint32 FLinesSinceFallBack = 0;
-    qint32 FEstimatedSize = 0;
-    TDateTime FDisableDate = 0;
-    QString FDisableOnDate;
-    QString FAppTitle;
-
-    // Working texts, one set per nesting level (a handler or a reset may
-    // trace while a record is under way), kept for reuse.
-    std::vector<std::unique_ptr<Scratch>> FScratch;
-    std::size_t FDepth = 0;
+    friend class TTracerEnginePrivate;
+    std::unique_ptr<TTracerEnginePrivate> d;
 };
 
 } // namespace Orbalog

@@ -2,8 +2,6 @@
 // Settings keys a tracer class keeps beyond the common ones, read and written
 // at their places in the key order.
 
-#include <Orbalog/OrbalogExport.h>
-
 #include <QtGlobal>
 
 class QString;
@@ -18,10 +16,10 @@ inline quint16 Low16Bits(int Value)
 
 class TIniFile;
 
-class ORBALOG_EXPORT TTracerExtraKeys
+class TTracerExtraKeys
 {
 public:
-    virtual ~TTracerExtraKeys();
+    virtual ~TTracerExtraKeys() = default;
 
     virtual void ReadAfterFileName(const TIniFile &Ini, const QString &Section) = 0;
     virtual void ReadAfterTraceLevel(const TIniFile &Ini, const QString &Section) = 0;

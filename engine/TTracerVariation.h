@@ -1,7 +1,7 @@
 #pragma once
 // What sets one tracer class apart from another while both run the same engine.
 
-#include <Orbalog/OrbalogExport.h>
+#include <Orbalog/OrbalogCoreExport.h>
 
 #include <string>
 

@@ -5,7 +5,7 @@
 namespace Orbalog {
 
 // The file tracer as offered on the designer palette.
-class ORBALOG_EXPORT TTracing : public TDefaultTracing
+class ORBALOG_CORE_EXPORT TTracing : public TDefaultTracing
 {
     Q_OBJECT
 

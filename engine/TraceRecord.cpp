@@ -1,13 +1,18 @@
 #include "TraceLines.h"
 #include "TraceScratch.h"
 
-#include <Orbalog/TTraceDisplay.h>
+#include <Orbalog/private/TTraceDisplay.h>
 
 namespace Orbalog {
 
 using namespace TraceLines;
 
 void TTracerEngine::TraceArgs(int Level, std::string_view Fmt, FormatArgs Args)
+{
+    d->Trace(Level, Fmt, Args);
+}
+
+void TTracerEnginePrivate::Trace(int Level, std::string_view Fmt, FormatArgs Args)
 {
     if (!FFilesOpen)
         return;
@@ -21,12 +26,12 @@ void TTracerEngine::TraceArgs(int Level, std::string_view Fmt, FormatArgs Args)
         ShowRecord(text);
     if (Level < 1)
         CopyRecordToErrorFile(Level, text);
-    if (Level > static_cast<int>(FTraceLevel))
+    if (Level > static_cast<int>(q.FTraceLevel))
         return;
     LogRecord(text);
 }
 
-void TTracerEngine::ShowRecord(RecordText &Text)
+void TTracerEnginePrivate::ShowRecord(RecordText &Text)
 {
     ShowSeparator(FVariation.TimeTexts->Watch, false);
     std::string &line = Text.Line();
@@ -35,7 +40,7 @@ void TTracerEngine::ShowRecord(RecordText &Text)
     FDisplay->TrimShown();
 }
 
-void TTracerEngine::CopyRecordToErrorFile(int Level, RecordText &Text)
+void TTracerEnginePrivate::CopyRecordToErrorFile(int Level, RecordText &Text)
 {
     WriteSeparator(FErrorFile, FVariation.TimeTexts->Error, ErrorSeparatorPrefix, false);
     std::string &line = Text.Line();
@@ -44,10 +49,10 @@ void TTracerEngine::CopyRecordToErrorFile(int Level, RecordText &Text)
     ++FErrorLineCount;
     if (Level == 0)
         ++FErrorCount;
-    OnTraceError(FSender);
+    q.OnTraceError(FSender);
 }
 
-void TTracerEngine::LogRecord(RecordText &Text)
+void TTracerEnginePrivate::LogRecord(RecordText &Text)
 {
     WriteSeparator(FTraceFile, FVariation.TimeTexts->Trace, LogSeparatorPrefix, true);
     const std::string &message = Text.Message();
@@ -59,19 +64,19 @@ void TTracerEngine::LogRecord(RecordText &Text)
 }
 
 // The policies, the optional flush and OnTrace, after a record reached the log.
-void TTracerEngine::AfterLogged()
+void TTracerEnginePrivate::AfterLogged()
 {
     CheckAutoReset();
     CheckAutoStop();
-    if (AlwaysCommit)
-        CommitTrace();
-    OnTrace(FSender);
+    if (q.AlwaysCommit)
+        q.CommitTrace();
+    q.OnTrace(FSender);
 }
 
 // A time separator is due when the date-and-time text differs from the last
 // one produced for this kind of output; Last then takes the text and Line the
 // separator line.
-bool TTracerEngine::SeparatorDue(std::string &Last, std::string &Line, std::string_view Prefix)
+bool TTracerEnginePrivate::SeparatorDue(std::string &Last, std::string &Line, std::string_view Prefix)
 {
     const std::string &now = CurrentDateTimeText();
     if (now == Last)
@@ -82,7 +87,7 @@ bool TTracerEngine::SeparatorDue(std::string &Last, std::string &Line, std::stri
 }
 
 // A separator written to a file; a log separator counts towards the estimate.
-void TTracerEngine::WriteSeparator(TTextFile &File, std::string &Last, std::string_view Prefix, bool Count)
+void TTracerEnginePrivate::WriteSeparator(TTextFile &File, std::string &Last, std::string_view Prefix, bool Count)
 {
     std::string &line = CurrentScratch().Line;
     if (!SeparatorDue(Last, line, Prefix))
@@ -93,7 +98,7 @@ void TTracerEngine::WriteSeparator(TTextFile &File, std::string &Last, std::stri
 }
 
 // A separator for the display, in the log's form.
-void TTracerEngine::ShowSeparator(std::string &Last, bool Held)
+void TTracerEnginePrivate::ShowSeparator(std::string &Last, bool Held)
 {
     std::string &line = CurrentScratch().Line;
     if (SeparatorDue(Last, line, LogSeparatorPrefix))

@@ -3,14 +3,14 @@
 // Internal to the engine.
 
 #include <Orbalog/Format.h>
-#include <Orbalog/TTracerEngine.h>
+#include <Orbalog/private/TTracerEnginePrivate.h>
 
 #include <string>
 #include <string_view>
 
 namespace Orbalog {
 
-struct TTracerEngine::Scratch
+struct TTracerEnginePrivate::Scratch
 {
     std::string Message;
     std::string Line;
@@ -20,7 +20,7 @@ struct TTracerEngine::Scratch
 
 // The message of one Trace call, formatted when first needed: a format that
 // does not fit its arguments fails at the first output that uses it.
-class TTracerEngine::RecordText
+class TTracerEnginePrivate::RecordText
 {
 public:
     RecordText(Scratch &Work, std::string_view Fmt, FormatArgs Args)
@@ -48,10 +48,10 @@ private:
 
 // Takes the working texts of the next nesting level for one call and gives
 // them back however the call ends.
-class TTracerEngine::ScratchScope
+class TTracerEnginePrivate::ScratchScope
 {
 public:
-    explicit ScratchScope(TTracerEngine &Engine)
+    explicit ScratchScope(TTracerEnginePrivate &Engine)
         : FEngine(Engine)
     {
         if (FEngine.FDepth == FEngine.FScratch.size())
@@ -63,10 +63,10 @@ public:
     ScratchScope &operator=(const ScratchScope &) = delete;
 
 private:
-    TTracerEngine &FEngine;
+    TTracerEnginePrivate &FEngine;
 };
 
-inline TTracerEngine::Scratch &TTracerEngine::CurrentScratch()
+inline TTracerEnginePrivate::Scratch &TTracerEnginePrivate::CurrentScratch()
 {
     return *FScratch[FDepth - 1];
 }

@@ -1,4 +1,4 @@
-#include <Orbalog/Application.h>
+#include <Orbalog/private/Application.h>
 
 #include <QCoreApplication>
 #include <QVariant>

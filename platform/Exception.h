@@ -2,14 +2,14 @@
 // The exception family every Orbalog operation raises. Nothing in the library
 // catches these: they reach whoever called the public operation.
 
-#include <Orbalog/OrbalogExport.h>
+#include <Orbalog/OrbalogCoreExport.h>
 
 #include <exception>
 #include <string>
 
 namespace Orbalog {
 
-class ORBALOG_EXPORT Exception : public std::exception
+class ORBALOG_CORE_EXPORT Exception : public std::exception
 {
 public:
     explicit Exception(std::string message);
@@ -25,7 +25,7 @@ private:
 // A failed open, write, flush or close of a text file. ErrorCode is the
 // operating system's errno (or one of the codes below for faults the library
 // detects itself); the message names the file and the reason.
-class ORBALOG_EXPORT EInOutError : public Exception
+class ORBALOG_CORE_EXPORT EInOutError : public Exception
 {
 public:
     static constexpr int FileNotAssigned = 102;
@@ -42,7 +42,7 @@ private:
 
 // A text that is no valid value (a date, a number) or a format string that
 // does not fit its arguments.
-class ORBALOG_EXPORT EConvertError : public Exception
+class ORBALOG_CORE_EXPORT EConvertError : public Exception
 {
 public:
     using Exception::Exception;
@@ -50,7 +50,7 @@ public:
 };
 
 // An index outside the range of the data it addresses.
-class ORBALOG_EXPORT ERangeError : public Exception
+class ORBALOG_CORE_EXPORT ERangeError : public Exception
 {
 public:
     using Exception::Exception;

@@ -1,4 +1,4 @@
-#include <Orbalog/FileNames.h>
+#include <Orbalog/private/FileNames.h>
 
 #include <QDir>
 #include <QFile>

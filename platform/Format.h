@@ -29,7 +29,7 @@
 //
 // Text is UTF-8 bytes throughout; QString arguments are converted to UTF-8.
 
-#include <Orbalog/OrbalogExport.h>
+#include <Orbalog/OrbalogCoreExport.h>
 
 #include <cstdint>
 #include <initializer_list>
@@ -81,7 +81,7 @@ public:
     constexpr FormatArg(std::string_view value) noexcept : FKind(Kind::Text), FText(value) {}
     FormatArg(const std::string &value) noexcept : FKind(Kind::Text), FText(value) {}
     FormatArg(const QString &value) noexcept : FKind(Kind::QText), FQText(&value) {}
-    ORBALOG_EXPORT FormatArg(const QByteArray &value) noexcept;
+    ORBALOG_CORE_EXPORT FormatArg(const QByteArray &value) noexcept;
     template<class T>
         requires(!std::is_same_v<std::remove_cv_t<T>, char>)
     constexpr FormatArg(T *value) noexcept // NOLINT: any object pointer prints as an address
@@ -117,9 +117,9 @@ using FormatArgs = std::span<const FormatArg>;
 // Appends the formatted text to Out. Out keeps its capacity, so a caller that
 // reuses one buffer formats without allocating. On EConvertError, Out may hold
 // part of the result.
-ORBALOG_EXPORT void FormatTo(std::string &Out, std::string_view Fmt, FormatArgs Args);
+ORBALOG_CORE_EXPORT void FormatTo(std::string &Out, std::string_view Fmt, FormatArgs Args);
 
-ORBALOG_EXPORT std::string Format(std::string_view Fmt, FormatArgs Args);
+ORBALOG_CORE_EXPORT std::string Format(std::string_view Fmt, FormatArgs Args);
 
 inline std::string Format(std::string_view Fmt, std::initializer_list<FormatArg> Args)
 {

@@ -1,4 +1,4 @@
-#include <Orbalog/TIniFile.h>
+#include <Orbalog/private/TIniFile.h>
 
 #include <Orbalog/Exception.h>
 

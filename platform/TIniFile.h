@@ -9,7 +9,7 @@
 // never leaves a half-written file, and two processes saving their sections at
 // the same moment both keep them.
 
-#include <Orbalog/OrbalogExport.h>
+#include <Orbalog/OrbalogCoreExport.h>
 
 #include <QString>
 #include <QStringList>
@@ -18,7 +18,9 @@
 
 namespace Orbalog {
 
-class ORBALOG_EXPORT TIniFile
+// Exported for the widgets library (the watch tracer keeps keys of its own);
+// the header is not installed.
+class ORBALOG_CORE_EXPORT TIniFile
 {
 public:
     // A bare name (no '/') is placed in IniDirectory().
@@ -58,7 +60,7 @@ private:
 
 // Where bare INI names live: the user's generic configuration folder unless an
 // application or a test has chosen another.
-ORBALOG_EXPORT QString IniDirectory();
-ORBALOG_EXPORT void SetIniDirectory(const QString &Directory); // empty restores the default
+QString IniDirectory();
+void SetIniDirectory(const QString &Directory); // empty restores the default
 
 } // namespace Orbalog

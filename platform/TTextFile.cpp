@@ -1,4 +1,4 @@
-#include <Orbalog/TTextFile.h>
+#include <Orbalog/private/TTextFile.h>
 
 #include <Orbalog/Exception.h>
 

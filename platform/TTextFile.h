@@ -3,7 +3,7 @@
 // I/O test: a failure raises EInOutError naming the file and the reason.
 // Lines end with CR LF. Flush hands the buffered bytes to the operating system.
 
-#include <Orbalog/OrbalogExport.h>
+#include <Orbalog/OrbalogCoreExport.h>
 
 #include <QByteArray>
 #include <QString>
@@ -13,7 +13,7 @@
 
 namespace Orbalog {
 
-class ORBALOG_EXPORT TTextFile
+class TTextFile
 {
 public:
     static constexpr std::size_t BufferSize = 64 * 1024;

@@ -1,4 +1,4 @@
-#include <Orbalog/TDialogRunner.h>
+#include <Orbalog/private/TDialogRunner.h>
 
 #include <QDialog>
 

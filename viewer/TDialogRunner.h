@@ -7,7 +7,7 @@
 // Guard runs a command handler and reports whatever it raises in an error
 // message box, so that no exception reaches the event loop.
 
-#include <Orbalog/OrbalogExport.h>
+#include <Orbalog/OrbalogWidgetsExport.h>
 
 #include <QMessageBox>
 #include <QString>
@@ -19,7 +19,7 @@ class QWidget;
 
 namespace Orbalog {
 
-class ORBALOG_EXPORT TDialogRunner
+class TDialogRunner
 {
 public:
     enum class TMessageType { Error, Information };

@@ -3,7 +3,7 @@
 // whole life. Show and Hide only change the window's visibility: its file,
 // caption, status fields and find text stay while it is hidden.
 
-#include <Orbalog/OrbalogExport.h>
+#include <Orbalog/OrbalogWidgetsExport.h>
 #include <Orbalog/TComponent.h>
 
 #include <QPointer>
@@ -12,7 +12,7 @@ namespace Orbalog {
 
 class TKXVViewer;
 
-class ORBALOG_EXPORT TFileViewer : public TComponent
+class ORBALOG_WIDGETS_EXPORT TFileViewer : public TComponent
 {
     Q_OBJECT
 

@@ -1,4 +1,4 @@
-#include <Orbalog/TFindDialog.h>
+#include <Orbalog/private/TFindDialog.h>
 
 #include "ui_TFindDialog.h"
 

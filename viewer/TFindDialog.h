@@ -4,7 +4,7 @@
 // OnFind; Cancel and the close box only hide the dialog, which keeps its
 // text and options for the next use.
 
-#include <Orbalog/OrbalogExport.h>
+#include <Orbalog/OrbalogWidgetsExport.h>
 #include <Orbalog/TNotifyEvent.h>
 
 #include <QDialog>
@@ -16,7 +16,7 @@ class TFindDialog;
 
 namespace Orbalog {
 
-class ORBALOG_EXPORT TFindDialog : public QDialog
+class TFindDialog : public QDialog
 {
     Q_OBJECT
 

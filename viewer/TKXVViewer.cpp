@@ -1,9 +1,10 @@
 #include <Orbalog/TKXVViewer.h>
+#include <Orbalog/private/TDialogRunner.h>
 
-#include <Orbalog/FixedPitchFont.h>
-#include <Orbalog/ProductIcon.h>
-#include <Orbalog/TFindDialog.h>
-#include <Orbalog/TPrinterText.h>
+#include <Orbalog/private/FixedPitchFont.h>
+#include <Orbalog/private/ProductIcon.h>
+#include <Orbalog/private/TFindDialog.h>
+#include <Orbalog/private/TPrinterText.h>
 #include <Orbalog/TQELAboutBox.h>
 #include <Orbalog/TTextFileViewer.h>
 #include <Orbalog/TViewerController.h>

@@ -9,8 +9,7 @@
 // command raises is reported in an error message box by the dialog runner,
 // so nothing escapes into the event loop.
 
-#include <Orbalog/OrbalogExport.h>
-#include <Orbalog/TDialogRunner.h>
+#include <Orbalog/OrbalogWidgetsExport.h>
 
 #include <QMainWindow>
 #include <QPointer>
@@ -36,11 +35,12 @@ class TKXVViewer;
 
 namespace Orbalog {
 
+class TDialogRunner;
 class TFindDialog;
 class TTextFileViewer;
 class TViewerController;
 
-class ORBALOG_EXPORT TKXVViewer : public QMainWindow
+class ORBALOG_WIDGETS_EXPORT TKXVViewer : public QMainWindow
 {
     Q_OBJECT
 

@@ -1,4 +1,4 @@
-#include <Orbalog/TPrinterText.h>
+#include <Orbalog/private/TPrinterText.h>
 
 #include <Orbalog/Exception.h>
 

@@ -3,7 +3,7 @@
 // one line below the last in the channel's font and begins a new page when
 // the page is full, Close ends the job. Every failure raises EInOutError.
 
-#include <Orbalog/OrbalogExport.h>
+#include <Orbalog/OrbalogWidgetsExport.h>
 
 #include <QColor>
 #include <QFont>
@@ -14,7 +14,7 @@ class QPrinter;
 
 namespace Orbalog {
 
-class ORBALOG_EXPORT TPrinterText
+class TPrinterText
 {
 public:
     explicit TPrinterText(QPrinter &Printer);

@@ -1,8 +1,11 @@
 #include <Orbalog/TDefaultWatchTracing.h>
 #include <Orbalog/TWatchTracing.h>
 
-#include <Orbalog/Application.h>
-#include <Orbalog/TIniFile.h>
+#include <Orbalog/private/Application.h>
+#include <Orbalog/private/TIniFile.h>
+#include <Orbalog/private/TTraceDisplay.h>
+#include <Orbalog/private/TTracerExtraKeys.h>
+#include <Orbalog/private/TTracerVariation.h>
 
 namespace Orbalog {
 
@@ -21,10 +24,36 @@ const TTracerVariation WatchTracer{
 
 } // namespace
 
+class TDefaultWatchTracing::Parts : public TTraceDisplay, public TTracerExtraKeys
+{
+public:
+    explicit Parts(TDefaultWatchTracing &Watch) : q(Watch) {}
+
+    // The display side of the engine.
+    bool Shows(int Level) const override;
+    void Show(std::string_view Line, bool Held) override;
+    void TrimShown() override;
+    void FinishDump(bool Shown) override;
+    void ClearShown() override;
+
+    // The two keys only the watch tracer keeps.
+    void ReadAfterFileName(const TIniFile &Ini, const QString &Section) override;
+    void ReadAfterTraceLevel(const TIniFile &Ini, const QString &Section) override;
+    void WriteAfterFileName(TIniFile &Ini, const QString &Section) const override;
+    void WriteAfterTraceLevel(TIniFile &Ini, const QString &Section) const override;
+
+private:
+    void Trim(TTraceLines &List) const;
+
+    TDefaultWatchTracing &q;
+};
+
 TDefaultWatchTracing::TDefaultWatchTracing(QWidget *AOwner)
     : TTraceMemo(AOwner)
-    , TTracerEngine(this, WatchTracer, this, this)
+    , TTracerEngine(this, WatchTracer)
+    , FParts(std::make_unique<Parts>(*this))
 {
+    SetVariationParts(FParts.get(), FParts.get());
     FTraceLevel = 0; // shows and logs only error and system records until set
     SetAlign(alClient);
     SetAppTitle(ApplicationTitle());
@@ -53,70 +82,70 @@ void TDefaultWatchTracing::SetAutoScroll(bool Value)
     FAutoScroll = Value;
 }
 
-bool TDefaultWatchTracing::Shows(int Level) const
+bool TDefaultWatchTracing::Parts::Shows(int Level) const
 {
-    return Level <= static_cast<int>(FWatchLevel) && ShowTrace && VisibleFlag();
+    return Level <= static_cast<int>(q.FWatchLevel) && q.ShowTrace && q.VisibleFlag();
 }
 
-void TDefaultWatchTracing::Show(std::string_view Line, bool Held)
+void TDefaultWatchTracing::Parts::Show(std::string_view Line, bool Held)
 {
-    (Held || !FAutoScroll ? FHoldLines : Lines()).Add(Line);
+    (Held || !q.FAutoScroll ? q.FHoldLines : q.Lines()).Add(Line);
 }
 
-void TDefaultWatchTracing::Trim(TTraceLines &List) const
+void TDefaultWatchTracing::Parts::Trim(TTraceLines &List) const
 {
-    while (List.Count() > LinesStored)
+    while (List.Count() > q.LinesStored)
         List.Delete(0);
 }
 
-void TDefaultWatchTracing::TrimShown()
+void TDefaultWatchTracing::Parts::TrimShown()
 {
-    if (FAutoScroll) {
-        Lines().BeginUpdate();
-        Trim(Lines());
-        Lines().EndUpdate();
+    if (q.FAutoScroll) {
+        q.Lines().BeginUpdate();
+        Trim(q.Lines());
+        q.Lines().EndUpdate();
     }
-    Trim(FHoldLines);
+    Trim(q.FHoldLines);
 }
 
 // A dump collects its lines in the hold list and shows them in one batch.
-void TDefaultWatchTracing::FinishDump(bool Shown)
+void TDefaultWatchTracing::Parts::FinishDump(bool Shown)
 {
-    if (FAutoScroll) {
-        Lines().BeginUpdate();
+    if (q.FAutoScroll) {
+        q.Lines().BeginUpdate();
         if (Shown) {
-            Lines().AddStrings(FHoldLines);
-            FHoldLines.Clear();
+            q.Lines().AddStrings(q.FHoldLines);
+            q.FHoldLines.Clear();
         }
-        Trim(Lines());
-        Lines().EndUpdate();
+        Trim(q.Lines());
+        q.Lines().EndUpdate();
     }
-    Trim(FHoldLines);
+    Trim(q.FHoldLines);
 }
 
-void TDefaultWatchTracing::ClearShown()
+void TDefaultWatchTracing::Parts::ClearShown()
 {
-    Lines().Clear();
+    q.Lines().Clear();
 }
 
-void TDefaultWatchTracing::ReadAfterFileName(const TIniFile &Ini, const QString &Section)
+void TDefaultWatchTracing::Parts::ReadAfterFileName(const TIniFile &Ini, const QString &Section)
 {
-    ShowOnStart = Ini.ReadBool(Section, QStringLiteral("ShowOnStart"), ShowOnStart);
+    q.ShowOnStart = Ini.ReadBool(Section, QStringLiteral("ShowOnStart"), q.ShowOnStart);
 }
 
-void TDefaultWatchTracing::ReadAfterTraceLevel(const TIniFile &Ini, const QString &Section)
+void TDefaultWatchTracing::Parts::ReadAfterTraceLevel(const TIniFile &Ini, const QString &Section)
 {
-    SetWatchLevel(Low16Bits(Ini.ReadInteger(Section, QStringLiteral("WatchLevel"), FWatchLevel)));
+    q.SetWatchLevel(Low16Bits(Ini.ReadInteger(Section, QStringLiteral("WatchLevel"), q.FWatchLevel)));
 }
 
-void TDefaultWatchTracing::WriteAfterFileName(TIniFile &Ini, const QString &Section) const
+void TDefaultWatchTracing::Parts::WriteAfterFileName(TIniFile &Ini, const QString &Section) const
 {
-    Ini.WriteBool(Section, QStringLiteral("ShowOnStart"), ShowOnStart);
+    Ini.WriteBool(Section, QStringLiteral("ShowOnStart"), q.ShowOnStart);
 }
 
-void TDefaultWatchTracing::WriteAfterTraceLevel(TIniFile &Ini, const QString &Section) const
+void TDefaultWatchTracing::Parts::WriteAfterTraceLevel(TIniFile &Ini, const QString &Section) const
 {
-    Ini.WriteInteger(Section, QStringLiteral("WatchLevel"), FWatchLevel);
+    Ini.WriteInteger(Section, QStringLiteral("WatchLevel"), q.FWatchLevel);
 }
 
 } // namespace Orbalog

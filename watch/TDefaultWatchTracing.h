@@ -6,18 +6,15 @@
 // Its settings are loaded at every start, so stored values win.
 
 #include <Orbalog/EOrbalogError.h>
-#include <Orbalog/OrbalogExport.h>
-#include <Orbalog/TTraceDisplay.h>
+#include <Orbalog/OrbalogWidgetsExport.h>
 #include <Orbalog/TTraceMemo.h>
 #include <Orbalog/TTracerEngine.h>
-#include <Orbalog/TTracerExtraKeys.h>
+
+#include <memory>
 
 namespace Orbalog {
 
-class ORBALOG_EXPORT TDefaultWatchTracing : public TTraceMemo,
-                                            public TTracerEngine,
-                                            private TTraceDisplay,
-                                            private TTracerExtraKeys
+class ORBALOG_WIDGETS_EXPORT TDefaultWatchTracing : public TTraceMemo, public TTracerEngine
 {
     Q_OBJECT
     Q_PROPERTY(QString FileName MEMBER FileName)
@@ -61,19 +58,9 @@ public:
     const TTraceLines &HoldLines() const { return FHoldLines; }
 
 private:
-    // The display side of the engine.
-    bool Shows(int Level) const override;
-    void Show(std::string_view Line, bool Held) override;
-    void TrimShown() override;
-    void FinishDump(bool Shown) override;
-    void ClearShown() override;
-    void Trim(TTraceLines &List) const;
-
-    // The two keys only the watch tracer keeps.
-    void ReadAfterFileName(const TIniFile &Ini, const QString &Section) override;
-    void ReadAfterTraceLevel(const TIniFile &Ini, const QString &Section) override;
-    void WriteAfterFileName(TIniFile &Ini, const QString &Section) const override;
-    void WriteAfterTraceLevel(TIniFile &Ini, const QString &Section) const override;
+    // The display side of the engine and the two keys only the watch tracer keeps.
+    class Parts;
+    std::unique_ptr<Parts> FParts;
 
     TTraceLines FHoldLines;
     quint16 FWatchLevel = 0;

@@ -3,7 +3,7 @@
 // the end and removed from the front. Slots are reused, so a list trimmed to
 // a limit appends and deletes without allocating once it has reached it.
 
-#include <Orbalog/OrbalogExport.h>
+#include <Orbalog/OrbalogWidgetsExport.h>
 
 #include <cstdint>
 #include <functional>
@@ -15,7 +15,7 @@ class QString;
 
 namespace Orbalog {
 
-class ORBALOG_EXPORT TTraceLines
+class ORBALOG_WIDGETS_EXPORT TTraceLines
 {
 public:
     TTraceLines();

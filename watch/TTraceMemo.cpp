@@ -1,6 +1,6 @@
 #include <Orbalog/TTraceMemo.h>
 
-#include <Orbalog/FixedPitchFont.h>
+#include <Orbalog/private/FixedPitchFont.h>
 
 #include <QApplication>
 #include <QClipboard>

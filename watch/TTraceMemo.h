@@ -6,7 +6,7 @@
 // follows the newest line unless the user has scrolled up to read; text can
 // be selected with the mouse or the keyboard and copied.
 
-#include <Orbalog/OrbalogExport.h>
+#include <Orbalog/OrbalogWidgetsExport.h>
 #include <Orbalog/TTraceLines.h>
 
 #include <QAbstractScrollArea>
@@ -19,7 +19,7 @@ class QRawFont;
 
 namespace Orbalog {
 
-class ORBALOG_EXPORT TTraceMemo : public QAbstractScrollArea
+class ORBALOG_WIDGETS_EXPORT TTraceMemo : public QAbstractScrollArea
 {
     Q_OBJECT
     Q_PROPERTY(TAlign Align READ Align WRITE SetAlign)

@@ -5,7 +5,7 @@
 namespace Orbalog {
 
 // The watch tracer as offered on the designer palette.
-class ORBALOG_EXPORT TWatchTracing : public TDefaultWatchTracing
+class ORBALOG_WIDGETS_EXPORT TWatchTracing : public TDefaultWatchTracing
 {
     Q_OBJECT
 

@@ -3,7 +3,7 @@
 // viewer window and the about box: 32 x 32 pixels in the 16 standard colours
 // (a page of text lines in a blue-framed window over a green striped base).
 
-#include <Orbalog/OrbalogExport.h>
+#include <Orbalog/OrbalogWidgetsExport.h>
 
 #include <QIcon>
 #include <QPixmap>
@@ -12,8 +12,8 @@
 namespace Orbalog {
 
 // The resource path of the icon's image.
-ORBALOG_EXPORT QString ProductIconPath();
-ORBALOG_EXPORT QPixmap ProductPixmap();
-ORBALOG_EXPORT QIcon ProductIcon();
+QString ProductIconPath();
+QPixmap ProductPixmap();
+QIcon ProductIcon();
 
 } // namespace Orbalog

@@ -1,6 +1,6 @@
 #include <Orbalog/TQELAboutBox.h>
 
-#include <Orbalog/ProductIcon.h>
+#include <Orbalog/private/ProductIcon.h>
 
 #include "ui_TQELAboutBox.h"
 

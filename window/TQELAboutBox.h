@@ -4,7 +4,7 @@
 // It is created for each showing with the calling window as owner, reached
 // through QELAboutBox while it is shown, and freed when it closes.
 
-#include <Orbalog/OrbalogExport.h>
+#include <Orbalog/OrbalogWidgetsExport.h>
 
 #include <QDialog>
 
@@ -20,7 +20,7 @@ class TQELAboutBox;
 
 namespace Orbalog {
 
-class ORBALOG_EXPORT TQELAboutBox : public QDialog
+class ORBALOG_WIDGETS_EXPORT TQELAboutBox : public QDialog
 {
     Q_OBJECT
 
@@ -52,6 +52,6 @@ private:
 };
 
 // The about box while it is shown; null otherwise.
-ORBALOG_EXPORT extern TQELAboutBox *QELAboutBox;
+ORBALOG_WIDGETS_EXPORT extern TQELAboutBox *QELAboutBox;
 
 } // namespace Orbalog

@@ -5,10 +5,10 @@
 // the last line, and the index's memory per line. The file lives in a
 // temporary folder and is deleted at the end.
 
-#include <Orbalog/TFileReader.h>
-#include <Orbalog/TTextDocument.h>
+#include <Orbalog/private/TFileReader.h>
+#include <Orbalog/private/TTextDocument.h>
 #include <Orbalog/TTextFileViewer.h>
-#include <Orbalog/TTextSearch.h>
+#include <Orbalog/private/TTextSearch.h>
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,7 +4,6 @@
 //
 //     orbalog-session [FOLDER]      (default: out/session)
 
-#include <Orbalog/FileNames.h>
 #include <Orbalog/TTracing.h>
 
 #include <QCoreApplication>
@@ -71,9 +70,9 @@ int main(int argc, char **argv)
     }
 
     std::printf("Trace folder: %s\n", qPrintable(folder));
-    std::printf("  log file:   %s\n", qPrintable(Orbalog::ExpandFileName(QStringLiteral("session.log"))));
-    std::printf("  error file: %s\n", qPrintable(Orbalog::ExpandFileName(QStringLiteral("session.ERR"))));
+    std::printf("  log file:   %s\n", qPrintable(QDir::current().absoluteFilePath(QStringLiteral("session.log"))));
+    std::printf("  error file: %s\n", qPrintable(QDir::current().absoluteFilePath(QStringLiteral("session.ERR"))));
     for (const QString &kept : QDir().entryList({QStringLiteral("session?*.log")}, QDir::Files, QDir::Name))
-        std::printf("  kept copy:  %s\n", qPrintable(Orbalog::ExpandFileName(kept)));
+        std::printf("  kept copy:  %s\n", qPrintable(QDir::current().absoluteFilePath(kept)));
     return 0;
 }

@@ -1,3 +1,6 @@
+cmake_minimum_required(VERSION 3.25)
+# Installs the build into a scratch prefix, builds the consumer project
+# against it with find_package(Orbalog) and runs its programs.
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 
@@ -6,19 +9,60 @@ function(run)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "${ARGN} failed (${result}):\n${out}")
   endif()
+  set(output "${out}" PARENT_SCOPE)
 endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/build -DCMAKE_PREFIX_PATH=${prefix})
+
+# Only the public face is installed.
+file(GLOB_RECURSE installed RELATIVE ${prefix}/include ${prefix}/include/*)
+list(SORT installed)
+string(REPLACE ";" "\n  " listing "${installed}")
+message(STATUS "installed headers:\n  ${listing}")
+if(listing MATCHES "private")
+  message(FATAL_ERROR "a private folder was installed")
+endif()
+foreach(internal TLineIndex TFileReader TIniFile TTextFile FileNames TTracerVariation TTraceDisplay TDialogRunner)
+  if("Orbalog/${internal}.h" IN_LIST installed)
+    message(FATAL_ERROR "internal header installed: ${internal}.h")
+  endif()
+endforeach()
+
+run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/build -DCMAKE_PREFIX_PATH=${prefix}
+  -DORBALOG_INCLUDE_DIR=${prefix}/include)
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
-run(${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${WORK_DIR}/build/consumer ${WORK_DIR}/consumer.log)
-file(READ ${WORK_DIR}/consumer.log log)
-if(NOT log MATCHES "     2  consumer record 42")
+
+set(env ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=${WORK_DIR}/config)
+
+# The console program traces, and loads no Gui, Widgets or D-Bus library.
+run(${env} ${WORK_DIR}/build/console ${WORK_DIR}/console.log)
+file(READ ${WORK_DIR}/console.log log)
+if(NOT log MATCHES "     2  console record 42")
+  message(FATAL_ERROR "unexpected console log:\n${log}")
+endif()
+run(ldd ${WORK_DIR}/build/console)
+if(NOT output MATCHES "libOrbalogCore")
+  message(FATAL_ERROR "the console program does not load the core library:\n${output}")
+endif()
+if(output MATCHES "Qt6Gui|Qt6Widgets|Qt6DBus|Qt6PrintSupport|libOrbalogWidgets")
+  message(FATAL_ERROR "the console program loads more than Qt Core:\n${output}")
+endif()
+
+# The widgets program shows and logs a record; the whole library traces as the README shows.
+run(${env} ${WORK_DIR}/build/widgets ${WORK_DIR}/widgets.log)
+file(READ ${WORK_DIR}/widgets.log log)
+if(NOT log MATCHES "     2  watched record 7")
+  message(FATAL_ERROR "unexpected widgets log:\n${log}")
+endif()
+run(${env} ${WORK_DIR}/build/whole ${WORK_DIR}/whole.log)
+file(READ ${WORK_DIR}/whole.log log)
+if(NOT log MATCHES "     2  whole record 42")
   message(FATAL_ERROR "unexpected log:\n${log}")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${prefix}/bin/orbalog-viewer --version
+
+execute_process(COMMAND ${env} ${prefix}/bin/orbalog-viewer --version
   RESULT_VARIABLE result OUTPUT_VARIABLE version ERROR_VARIABLE version)
 if(NOT result EQUAL 0 OR NOT version MATCHES "orbalog-viewer 1.01")
   message(FATAL_ERROR "installed orbalog-viewer did not run (${result}):\n${version}")
 endif()
-message(STATUS "installed package found, linked and traced; orbalog-viewer installed")
+message(STATUS "installed package: console, widgets and whole consumers built and traced; orbalog-viewer runs")

@@ -1,5 +1,5 @@
 #include <Orbalog/Exception.h>
-#include <Orbalog/TIniFile.h>
+#include <Orbalog/private/TIniFile.h>
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -3,7 +3,7 @@
 // test sets itself, so trace files come out byte for byte.
 
 #include <Orbalog/DateTime.h>
-#include <Orbalog/TIniFile.h>
+#include <Orbalog/private/TIniFile.h>
 
 #include <QByteArray>
 #include <QDir>

@@ -3,7 +3,7 @@
 // boxes are recorded and confirmed, every other modal dialog is handed to
 // the next queued answer (a dialog nobody expected is cancelled and counted).
 
-#include <Orbalog/TDialogRunner.h>
+#include <Orbalog/private/TDialogRunner.h>
 
 #include <QDialog>
 #include <QMessageBox>

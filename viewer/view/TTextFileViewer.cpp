@@ -2,6 +2,7 @@
 
 #include <Orbalog/Exception.h>
 #include <Orbalog/TViewerController.h>
+#include <Orbalog/private/TTextDocument.h>
 
 #include <QClipboard>
 #include <QFontDatabase>
@@ -41,7 +42,7 @@ TViewerCommand BaseMove(TViewerCommand Command)
 
 TTextFileViewer::TTextFileViewer(QWidget *Parent)
     : QAbstractScrollArea(Parent)
-    , FDocument(this)
+    , FDocument(std::make_unique<TTextDocument>())
     , FController(new TViewerController(this))
     , FFontColor(palette().color(QPalette::Text))
 {
@@ -50,11 +51,21 @@ TTextFileViewer::TTextFileViewer(QWidget *Parent)
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(false);
     SetFixedFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    connect(&FDocument, &TTextDocument::Progress, this, [this](qint64, qint64) { OnProgress(); });
-    connect(&FDocument, &TTextDocument::Settled, this, [this](qint64) { OnSettled(); });
+    connect(FDocument.get(), &TTextDocument::Progress, this, [this](qint64, qint64) { OnProgress(); });
+    connect(FDocument.get(), &TTextDocument::Settled, this, [this](qint64) { OnSettled(); });
 }
 
 TTextFileViewer::~TTextFileViewer() = default;
+
+bool TTextFileViewer::IsOpen() const noexcept
+{
+    return FDocument->IsOpen();
+}
+
+std::int64_t TTextFileViewer::FileSize64() const noexcept
+{
+    return FDocument->Size();
+}
 
 int TTextFileViewer::Clamp32(std::int64_t Value) noexcept
 {
@@ -72,18 +83,18 @@ void TTextFileViewer::SetFileName(const QString &Value)
 
 void TTextFileViewer::SetIsOpen(bool Value)
 {
-    FDocument.Close();
+    FDocument->Close();
     FSettledReported = false;
     ResetPositions();
     if (Value) {
         try {
-            FDocument.Open(FFileName);
+            FDocument->Open(FFileName);
         } catch (...) {
             UpdateScrollBars();
             viewport()->update();
             throw;
         }
-        if (FDocument.IsCounted())
+        if (FDocument->IsCounted())
             OnSettled();
         ShowStatus();
     }
@@ -101,34 +112,34 @@ void TTextFileViewer::ResetPositions()
 
 std::int64_t TTextFileViewer::LineCount64() const noexcept
 {
-    return FDocument.Lines();
+    return FDocument->Lines();
 }
 
 int TTextFileViewer::LineCount() const noexcept
 {
     if (!IsOpen())
         return 0;
-    if (!FDocument.IsCounted())
+    if (!FDocument->IsCounted())
         return NotCounted;
-    return Clamp32(FDocument.Lines());
+    return Clamp32(FDocument->Lines());
 }
 
 int TTextFileViewer::FileSize() const noexcept
 {
-    return Clamp32(FDocument.Size());
+    return Clamp32(FDocument->Size());
 }
 
 void TTextFileViewer::CountLines()
 {
     if (!IsOpen())
         return;
-    FDocument.CountLines();
+    FDocument->CountLines();
     OnSettled();
 }
 
 std::int64_t TTextFileViewer::LastLine() const
 {
-    return std::max<std::int64_t>(FDocument.Lines() - 1, 0);
+    return std::max<std::int64_t>(FDocument->Lines() - 1, 0);
 }
 
 void TTextFileViewer::OnProgress()
@@ -137,17 +148,17 @@ void TTextFileViewer::OnProgress()
         return;
     UpdateScrollBars();
     viewport()->update();
-    Q_EMIT LineCountProgress(FDocument.Lines(), FDocument.Size());
+    Q_EMIT LineCountProgress(FDocument->Lines(), FDocument->Size());
 }
 
 void TTextFileViewer::OnSettled()
 {
-    if (!FDocument.IsCounted() || FSettledReported)
+    if (!FDocument->IsCounted() || FSettledReported)
         return;
     FSettledReported = true;
     UpdateScrollBars();
     viewport()->update();
-    Q_EMIT LineCountSettled(FDocument.Lines());
+    Q_EMIT LineCountSettled(FDocument->Lines());
 }
 
 bool TTextFileViewer::GetSelection(int &StartLine, int &StartColumn, int &EndLine, int &EndColumn) const
@@ -165,9 +176,9 @@ QString TTextFileViewer::PrintableLine(std::int64_t Line, int MaxLength)
 {
     if (!IsOpen() || Line < 0 || MaxLength <= 0)
         return {};
-    if (Line >= FDocument.Lines())
-        FDocument.WaitForLine(Line);
-    return FDocument.Text(Line, 0, MaxLength);
+    if (Line >= FDocument->Lines())
+        FDocument->WaitForLine(Line);
+    return FDocument->Text(Line, 0, MaxLength);
 }
 
 int TTextFileViewer::GetPrintableLine(int Line, QChar *Buffer, int BufferLength)
@@ -185,14 +196,14 @@ TTextFileViewer::TPos TTextFileViewer::Snap(TPos Pos)
 {
     if (!IsOpen())
         return {};
-    if (Pos.Line > 0 && !FDocument.IsCounted() && Pos.Line >= FDocument.Lines())
-        FDocument.WaitForLine(Pos.Line);
+    if (Pos.Line > 0 && !FDocument->IsCounted() && Pos.Line >= FDocument->Lines())
+        FDocument->WaitForLine(Pos.Line);
     Pos.Line = std::clamp<std::int64_t>(Pos.Line, 0, LastLine());
     // Columns past the end snap to it, columns inside a tab to its start.
     if (Pos.Column <= 0)
         Pos.Column = 0;
     else
-        Pos.Column = FDocument.ColumnOfOffset(Pos.Line, FDocument.OffsetOfColumn(Pos.Line, Pos.Column));
+        Pos.Column = FDocument->ColumnOfOffset(Pos.Line, FDocument->OffsetOfColumn(Pos.Line, Pos.Column));
     return Pos;
 }
 
@@ -223,7 +234,7 @@ void TTextFileViewer::SelectAll(bool CaretAtEnd)
         return;
     CountLines();
     const TPos start{0, 0};
-    const TPos end{LastLine(), FDocument.Columns(LastLine())};
+    const TPos end{LastLine(), FDocument->Columns(LastLine())};
     FAnchor = CaretAtEnd ? start : end;
     FCaret = CaretAtEnd ? end : start;
     FDesiredColumn = FCaret.Column;
@@ -238,12 +249,12 @@ void TTextFileViewer::CopyToClipboard()
         return;
     const TPos start = std::min(FAnchor, FCaret);
     const TPos end = std::max(FAnchor, FCaret);
-    const std::int64_t from = FDocument.OffsetOfColumn(start.Line, start.Column);
-    const std::int64_t to = FDocument.OffsetOfColumn(end.Line, end.Column);
+    const std::int64_t from = FDocument->OffsetOfColumn(start.Line, start.Column);
+    const std::int64_t to = FDocument->OffsetOfColumn(end.Line, end.Column);
     if (to - from > FMaxCopySize)
         throw Exception("The selection holds " + std::to_string(to - from) + " bytes; at most " +
                         std::to_string(FMaxCopySize) + " bytes can be copied to the clipboard.");
-    QGuiApplication::clipboard()->setText(FDocument.CopyText(from, to));
+    QGuiApplication::clipboard()->setText(FDocument->CopyText(from, to));
 }
 
 bool TTextFileViewer::Search(const QString &Text, const TSearchOptions &Options)
@@ -251,14 +262,14 @@ bool TTextFileViewer::Search(const QString &Text, const TSearchOptions &Options)
     if (!IsOpen())
         return false;
     const TPos from = Options.Backward ? std::min(FAnchor, FCaret) : FCaret;
-    const std::int64_t anchor = FDocument.OffsetOfColumn(from.Line, from.Column);
+    const std::int64_t anchor = FDocument->OffsetOfColumn(from.Line, from.Column);
     std::int64_t length = 0;
-    const std::int64_t hit = FDocument.Find(Text, Options, anchor, length);
+    const std::int64_t hit = FDocument->Find(Text, Options, anchor, length);
     if (hit < 0)
         return false;
-    const std::int64_t line = FDocument.LineAt(hit);
-    FAnchor = {line, FDocument.ColumnOfOffset(line, hit)};
-    FCaret = {line, FDocument.ColumnOfOffset(line, hit + length)};
+    const std::int64_t line = FDocument->LineAt(hit);
+    FAnchor = {line, FDocument->ColumnOfOffset(line, hit)};
+    FCaret = {line, FDocument->ColumnOfOffset(line, hit + length)};
     FDesiredColumn = FCaret.Column;
     EnsureCaretVisible();
     ShowStatus();
@@ -303,13 +314,13 @@ int TTextFileViewer::VisibleColumns() const
 
 void TTextFileViewer::UpdateScrollBars()
 {
-    const std::int64_t lines = FDocument.Lines();
+    const std::int64_t lines = FDocument->Lines();
     const int rows = VisibleRows();
     verticalScrollBar()->setPageStep(rows);
     verticalScrollBar()->setSingleStep(1);
     verticalScrollBar()->setRange(0, Clamp32(std::max<std::int64_t>(lines - rows, 0)));
     const int columns = VisibleColumns();
-    const std::int64_t widest = std::max({FDocument.LongestLine(), FCaret.Column + 1, FLeftColumn + columns});
+    const std::int64_t widest = std::max({FDocument->LongestLine(), FCaret.Column + 1, FLeftColumn + columns});
     horizontalScrollBar()->setPageStep(columns);
     horizontalScrollBar()->setSingleStep(1);
     horizontalScrollBar()->setRange(0, Clamp32(std::max<std::int64_t>(widest - columns, 0)));
@@ -384,7 +395,7 @@ void TTextFileViewer::DrawRun(QPainter &Painter, int X, int Y, const QString &Te
 void TTextFileViewer::PaintLine(QPainter &Painter, std::int64_t Line, int Y)
 {
     const int columns = VisibleColumns() + 1;
-    const QString text = FDocument.Text(Line, FLeftColumn, FLeftColumn + columns);
+    const QString text = FDocument->Text(Line, FLeftColumn, FLeftColumn + columns);
     Painter.setPen(FFontColor);
     DrawRun(Painter, 0, Y + FAscent, text);
     if (!HasSelection())
@@ -416,7 +427,7 @@ void TTextFileViewer::paintEvent(QPaintEvent *)
     if (!IsOpen())
         return;
     painter.setFont(FFixedFont);
-    const std::int64_t lines = FDocument.Lines();
+    const std::int64_t lines = FDocument->Lines();
     const int rows = VisibleRows() + 1;
     for (int row = 0; row < rows && FTopLine + row < lines; ++row)
         PaintLine(painter, FTopLine + row, row * FLineHeight);
@@ -430,16 +441,16 @@ void TTextFileViewer::paintEvent(QPaintEvent *)
 TTextFileViewer::TPos TTextFileViewer::WordMove(TPos From, bool Forward)
 {
     std::int64_t start = 0, end = 0;
-    FDocument.ContentRange(From.Line, start, end);
-    if (Forward && FDocument.OffsetOfColumn(From.Line, From.Column) >= end)
+    FDocument->ContentRange(From.Line, start, end);
+    if (Forward && FDocument->OffsetOfColumn(From.Line, From.Column) >= end)
         return From.Line < LastLine() ? TPos{From.Line + 1, 0} : From;
     if (!Forward && From.Column == 0)
-        return From.Line > 0 ? TPos{From.Line - 1, FDocument.Columns(From.Line - 1)} : From;
+        return From.Line > 0 ? TPos{From.Line - 1, FDocument->Columns(From.Line - 1)} : From;
     // Words are looked for in a window around the caret, so long lines cost
     // no more than short ones.
     constexpr std::int64_t Reach = 4096;
     const std::int64_t base = Forward ? From.Column : std::max<std::int64_t>(From.Column - Reach, 0);
-    const QString text = FDocument.Text(From.Line, base, Forward ? From.Column + Reach : From.Column);
+    const QString text = FDocument->Text(From.Line, base, Forward ? From.Column + Reach : From.Column);
     qsizetype i = From.Column - base;
     if (Forward) {
         while (i < text.size() && IsWordChar(text[i]))
@@ -464,12 +475,12 @@ TTextFileViewer::TPos TTextFileViewer::Moved(TViewerCommand Command)
     case C::Left:
         if (pos.Column > 0)
             return Snap({pos.Line, pos.Column - 1});
-        return pos.Line > 0 ? TPos{pos.Line - 1, FDocument.Columns(pos.Line - 1)} : pos;
+        return pos.Line > 0 ? TPos{pos.Line - 1, FDocument->Columns(pos.Line - 1)} : pos;
     case C::Right: {
         std::int64_t start = 0, end = 0;
-        const std::int64_t offset = FDocument.OffsetOfColumn(pos.Line, pos.Column);
-        if (FDocument.ContentRange(pos.Line, start, end) && offset < end)
-            return {pos.Line, FDocument.ColumnOfOffset(pos.Line, offset + 1)};
+        const std::int64_t offset = FDocument->OffsetOfColumn(pos.Line, pos.Column);
+        if (FDocument->ContentRange(pos.Line, start, end) && offset < end)
+            return {pos.Line, FDocument->ColumnOfOffset(pos.Line, offset + 1)};
         return pos.Line < LastLine() ? TPos{pos.Line + 1, 0} : pos;
     }
     case C::Up:
@@ -487,12 +498,12 @@ TTextFileViewer::TPos TTextFileViewer::Moved(TViewerCommand Command)
     case C::LineStart:
         return {pos.Line, 0};
     case C::LineEnd:
-        return {pos.Line, FDocument.Columns(pos.Line)};
+        return {pos.Line, FDocument->Columns(pos.Line)};
     case C::Top:
         return {0, 0};
     case C::Bottom:
         CountLines();
-        return {LastLine(), FDocument.Columns(LastLine())};
+        return {LastLine(), FDocument->Columns(LastLine())};
     default:
         return pos;
     }
@@ -579,7 +590,7 @@ void TTextFileViewer::mouseReleaseEvent(QMouseEvent *Event)
 void TTextFileViewer::SelectWordAt(TPos Pos)
 {
     const std::int64_t base = std::max<std::int64_t>(Pos.Column - 4096, 0);
-    const QString text = FDocument.Text(Pos.Line, base, Pos.Column + 4096);
+    const QString text = FDocument->Text(Pos.Line, base, Pos.Column + 4096);
     qsizetype from = Pos.Column - base;
     qsizetype to = from;
     if (from < text.size() && IsWordChar(text[from])) {

@@ -12,7 +12,7 @@ using namespace Orbalog;
 
 Q_DECLARE_METATYPE(Orbalog::TViewerCommand)
 
-class TestViewerController : public QObject
+class TViewerControllerTest : public QObject
 {
     Q_OBJECT
 
@@ -24,7 +24,7 @@ private Q_SLOTS:
     void viewerFollowsItsController();
 };
 
-void TestViewerController::startsWithThreeTables()
+void TViewerControllerTest::startsWithThreeTables()
 {
     TViewerController controller;
     QCOMPARE(controller.TableNames(), (QStringList{"Default", "WordStar", "Grid"}));
@@ -34,7 +34,7 @@ void TestViewerController::startsWithThreeTables()
     QCOMPARE(controller.EpochYear(), 1980);
 }
 
-void TestViewerController::translates_data()
+void TViewerControllerTest::translates_data()
 {
     QTest::addColumn<QStringList>("active");
     QTest::addColumn<QKeyCombination>("key");
@@ -63,7 +63,7 @@ void TestViewerController::translates_data()
     QTest::newRow("Grid") << QStringList{"Grid"} << QKeyCombination(Qt::Key_Tab) << TViewerCommand::Right;
 }
 
-void TestViewerController::translates()
+void TViewerControllerTest::translates()
 {
     QFETCH(QStringList, active);
     QFETCH(QKeyCombination, key);
@@ -74,7 +74,7 @@ void TestViewerController::translates()
     QCOMPARE(controller.Translate(key), command);
 }
 
-void TestViewerController::unknownTableRaises()
+void TViewerControllerTest::unknownTableRaises()
 {
     TViewerController controller;
     QVERIFY_THROWS_EXCEPTION(ERangeError, controller.SetTableActive(QStringLiteral("Brief"), true));
@@ -85,7 +85,7 @@ void TestViewerController::unknownTableRaises()
     QCOMPARE(controller.Translate(QKeyCombination(Qt::Key_F7)), TViewerCommand::Bottom);
 }
 
-void TestViewerController::viewerFollowsItsController()
+void TViewerControllerTest::viewerFollowsItsController()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("keys.log"));
@@ -113,5 +113,5 @@ void TestViewerController::viewerFollowsItsController()
     viewer.SetController(nullptr);
 }
 
-QTEST_MAIN(TestViewerController)
-#include "TestViewerController.moc"
+QTEST_MAIN(TViewerControllerTest)
+#include "TViewerControllerTest.moc"

@@ -10,7 +10,7 @@ int main(int argc, char **argv)
     Orbalog::TTracing tracer;
     tracer.FileName = QString::fromLocal8Bit(argv[1]);
     tracer.StartTrace();
-    tracer.Trace(1, "consumer record %d", 42);
+    tracer.Trace(1, "whole record %d", 42);
     tracer.StopTrace();
     return 0;
 }

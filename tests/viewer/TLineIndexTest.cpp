@@ -4,11 +4,11 @@
 #include "ViewerTestFiles.h"
 
 #include <Orbalog/Exception.h>
-#include <Orbalog/TFileReader.h>
-#include <Orbalog/TLineIndex.h>
-#include <Orbalog/TLineIndexer.h>
-#include <Orbalog/TLineScanner.h>
-#include <Orbalog/TTextDocument.h>
+#include <Orbalog/private/TFileReader.h>
+#include <Orbalog/private/TLineIndex.h>
+#include <Orbalog/private/TLineIndexer.h>
+#include <Orbalog/private/TLineScanner.h>
+#include <Orbalog/private/TTextDocument.h>
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -38,7 +38,7 @@ std::vector<std::int64_t> ReferenceEnds(const QByteArray &Bytes)
 
 } // namespace
 
-class TestLineIndex : public QObject
+class TLineIndexTest : public QObject
 {
     Q_OBJECT
 
@@ -54,7 +54,7 @@ private Q_SLOTS:
     void openingUnreadableFileRaises();
 };
 
-void TestLineIndex::scanFindsLineEnds_data()
+void TLineIndexTest::scanFindsLineEnds_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<std::vector<std::int64_t>>("ends");
@@ -79,7 +79,7 @@ void TestLineIndex::scanFindsLineEnds_data()
                                             << 66;
 }
 
-void TestLineIndex::scanFindsLineEnds()
+void TLineIndexTest::scanFindsLineEnds()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(std::vector<std::int64_t>, ends);
@@ -89,7 +89,7 @@ void TestLineIndex::scanFindsLineEnds()
     QCOMPARE(found, ends);
 }
 
-void TestLineIndex::scanInPiecesAgreesWithPlainLoop()
+void TLineIndexTest::scanInPiecesAgreesWithPlainLoop()
 {
     // Random text rich in CR and LF, scanned in random pieces the way the
     // indexer reads blocks: an undecided CR is scanned again with what follows.
@@ -113,7 +113,7 @@ void TestLineIndex::scanInPiecesAgreesWithPlainLoop()
     }
 }
 
-void TestLineIndex::indexFindsEveryLineAndOffset()
+void TLineIndexTest::indexFindsEveryLineAndOffset()
 {
     // Lengths that take one, two, three and nine bytes in the index, and
     // offsets past 4 GiB.
@@ -149,7 +149,7 @@ void TestLineIndex::indexFindsEveryLineAndOffset()
     QVERIFY(!index.Range(0, from, next));
 }
 
-void TestLineIndex::documentCountsLines_data()
+void TLineIndexTest::documentCountsLines_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("lines");
@@ -165,7 +165,7 @@ void TestLineIndex::documentCountsLines_data()
     QTest::newRow("trace log of many blocks") << big << bigLines;
 }
 
-void TestLineIndex::documentCountsLines()
+void TLineIndexTest::documentCountsLines()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, lines);
@@ -184,7 +184,7 @@ void TestLineIndex::documentCountsLines()
     QTRY_COMPARE(settled.count(), 1);
 }
 
-void TestLineIndex::documentIndexesFileBeyondFourGiB()
+void TLineIndexTest::documentIndexesFileBeyondFourGiB()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("huge.log"));
@@ -211,7 +211,7 @@ void TestLineIndex::documentIndexesFileBeyondFourGiB()
     QCOMPARE(document.Find(QStringLiteral("last one"), {}, size - 100, hitLength), size - 10);
 }
 
-void TestLineIndex::documentSurvivesShrinkingFile()
+void TLineIndexTest::documentSurvivesShrinkingFile()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("shrinks.log"));
@@ -234,7 +234,7 @@ void TestLineIndex::documentSurvivesShrinkingFile()
     QVERIFY(document.Lines() < 5);
 }
 
-void TestLineIndex::openingUnreadableFileRaises()
+void TLineIndexTest::openingUnreadableFileRaises()
 {
     QTemporaryDir dir;
     TTextDocument document;
@@ -244,5 +244,5 @@ void TestLineIndex::openingUnreadableFileRaises()
     QCOMPARE(document.Lines(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestLineIndex)
-#include "TestLineIndex.moc"
+QTEST_GUILESS_MAIN(TLineIndexTest)
+#include "TLineIndexTest.moc"

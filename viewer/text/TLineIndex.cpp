@@ -1,4 +1,4 @@
-#include <Orbalog/TLineIndex.h>
+#include <Orbalog/private/TLineIndex.h>
 
 #include <algorithm>
 

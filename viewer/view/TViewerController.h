@@ -4,7 +4,7 @@
 // count; the first that binds a key decides. A new controller holds
 // "Default" (active), "WordStar" and "Grid" (both inactive).
 
-#include <Orbalog/OrbalogExport.h>
+#include <Orbalog/OrbalogWidgetsExport.h>
 #include <Orbalog/TViewerCommand.h>
 
 #include <QKeyCombination>
@@ -16,7 +16,7 @@
 
 namespace Orbalog {
 
-class ORBALOG_EXPORT TViewerController : public QObject
+class ORBALOG_WIDGETS_EXPORT TViewerController : public QObject
 {
     Q_OBJECT
 

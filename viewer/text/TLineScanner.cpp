@@ -1,4 +1,4 @@
-#include <Orbalog/TLineScanner.h>
+#include <Orbalog/private/TLineScanner.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -5,7 +5,7 @@
 // or after). The scan looks for the pattern's two rarest bytes at their
 // distance 16 positions at a time and checks the few candidates in full.
 
-#include <Orbalog/OrbalogExport.h>
+#include <Orbalog/OrbalogWidgetsExport.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +16,7 @@ namespace Orbalog {
 
 class TFileReader;
 
-class ORBALOG_EXPORT TTextSearch
+class TTextSearch
 {
 public:
     static constexpr std::size_t BlockSize = 1024 * 1024;

@@ -1,4 +1,4 @@
-#include <Orbalog/TFileReader.h>
+#include <Orbalog/private/TFileReader.h>
 
 #include <Orbalog/Exception.h>
 

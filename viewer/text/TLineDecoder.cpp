@@ -1,4 +1,4 @@
-#include <Orbalog/TLineDecoder.h>
+#include <Orbalog/private/TLineDecoder.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -8,11 +8,11 @@
 // While the index is being built, Lines() is the number of lines found so
 // far, the unfinished last one included; once IsCounted(), it is exact.
 
-#include <Orbalog/OrbalogExport.h>
-#include <Orbalog/TFileReader.h>
-#include <Orbalog/TLineDecoder.h>
-#include <Orbalog/TLineIndex.h>
-#include <Orbalog/TLineIndexer.h>
+#include <Orbalog/OrbalogWidgetsExport.h>
+#include <Orbalog/private/TFileReader.h>
+#include <Orbalog/private/TLineDecoder.h>
+#include <Orbalog/private/TLineIndex.h>
+#include <Orbalog/private/TLineIndexer.h>
 #include <Orbalog/TSearchOptions.h>
 
 #include <QObject>
@@ -24,7 +24,7 @@
 
 namespace Orbalog {
 
-class ORBALOG_EXPORT TTextDocument : public QObject
+class TTextDocument : public QObject
 {
     Q_OBJECT
 

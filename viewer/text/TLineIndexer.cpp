@@ -1,8 +1,8 @@
-#include <Orbalog/TLineIndexer.h>
+#include <Orbalog/private/TLineIndexer.h>
 
-#include <Orbalog/TFileReader.h>
-#include <Orbalog/TLineIndex.h>
-#include <Orbalog/TLineScanner.h>
+#include <Orbalog/private/TFileReader.h>
+#include <Orbalog/private/TLineIndex.h>
+#include <Orbalog/private/TLineScanner.h>
 
 #include <algorithm>
 #include <chrono>

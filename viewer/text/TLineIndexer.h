@@ -6,7 +6,7 @@
 // worker has reached the end of the file. Waiting for a line or for the end
 // is possible from any other thread.
 
-#include <Orbalog/OrbalogExport.h>
+#include <Orbalog/OrbalogWidgetsExport.h>
 
 #include <QObject>
 
@@ -22,7 +22,7 @@ namespace Orbalog {
 class TFileReader;
 class TLineIndex;
 
-class ORBALOG_EXPORT TLineIndexer : public QObject
+class TLineIndexer : public QObject
 {
     Q_OBJECT
 

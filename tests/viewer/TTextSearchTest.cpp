@@ -3,8 +3,8 @@
 
 #include "ViewerTestFiles.h"
 
-#include <Orbalog/TFileReader.h>
-#include <Orbalog/TTextSearch.h>
+#include <Orbalog/private/TFileReader.h>
+#include <Orbalog/private/TTextSearch.h>
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -46,7 +46,7 @@ qint64 NaiveFind(const QByteArray &Text, const QByteArray &Pattern, qsizetype Fi
 
 } // namespace
 
-class TestTextSearch : public QObject
+class TTextSearchTest : public QObject
 {
     Q_OBJECT
 
@@ -57,7 +57,7 @@ private Q_SLOTS:
     void findsAcrossFileBlocks();
 };
 
-void TestTextSearch::findsWithOptions_data()
+void TTextSearchTest::findsWithOptions_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArray>("pattern");
@@ -93,7 +93,7 @@ void TestTextSearch::findsWithOptions_data()
                                           << QByteArray("needle") << false << true << false << 40;
 }
 
-void TestTextSearch::findsWithOptions()
+void TTextSearchTest::findsWithOptions()
 {
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, pattern);
@@ -105,7 +105,7 @@ void TestTextSearch::findsWithOptions()
     QCOMPARE(search.FindIn(text.constData(), std::size_t(text.size()), 0, std::size_t(text.size()), last), expected);
 }
 
-void TestTextSearch::agreesWithPlainSearchOnRandomText()
+void TTextSearchTest::agreesWithPlainSearchOnRandomText()
 {
     QRandomGenerator random(1234);
     const char alphabet[] = "aAbB _\n[{";
@@ -127,7 +127,7 @@ void TestTextSearch::agreesWithPlainSearchOnRandomText()
     }
 }
 
-void TestTextSearch::findsAcrossFileBlocks()
+void TTextSearchTest::findsAcrossFileBlocks()
 {
     constexpr qint64 Block = qint64(TTextSearch::BlockSize);
     QByteArray bytes(int(3 * Block), '.');
@@ -152,5 +152,5 @@ void TestTextSearch::findsAcrossFileBlocks()
     QCOMPARE(part.FindBackward(reader, Block - 2, 2 * Block), -1);
 }
 
-QTEST_GUILESS_MAIN(TestTextSearch)
-#include "TestTextSearch.moc"
+QTEST_GUILESS_MAIN(TTextSearchTest)
+#include "TTextSearchTest.moc"

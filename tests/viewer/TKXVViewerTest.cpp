@@ -5,7 +5,7 @@
 #include "ViewerTestFiles.h"
 
 #include <Orbalog/Exception.h>
-#include <Orbalog/TFindDialog.h>
+#include <Orbalog/private/TFindDialog.h>
 #include <Orbalog/TKXVViewer.h>
 #include <Orbalog/TQELAboutBox.h>
 #include <Orbalog/TTextFileViewer.h>
@@ -80,7 +80,7 @@ void OpenMenu(QMenu *Menu)
 
 } // namespace
 
-class TestKXVViewer : public QObject
+class TKXVViewerTest : public QObject
 {
     Q_OBJECT
 
@@ -130,7 +130,7 @@ private:
     bool FPageRangeOffered = true;
 };
 
-void TestKXVViewer::init()
+void TKXVViewerTest::init()
 {
     FDir = std::make_unique<QTemporaryDir>();
     FPath = FDir->filePath(QStringLiteral("TRACE.LOG"));
@@ -140,7 +140,7 @@ void TestKXVViewer::init()
     FWindow->SetDialogRunner(std::move(runner));
 }
 
-void TestKXVViewer::cleanup()
+void TKXVViewerTest::cleanup()
 {
     if (FRunner)
         QCOMPARE(FRunner->Unexpected, 0);
@@ -148,14 +148,14 @@ void TestKXVViewer::cleanup()
     FDir.reset();
 }
 
-void TestKXVViewer::Open(const QByteArray &Bytes)
+void TKXVViewerTest::Open(const QByteArray &Bytes)
 {
     WriteFile(FPath, Bytes);
     QVERIFY(FWindow->OpenFile(FPath));
     FWindow->KXVFileViewer->CountLines();
 }
 
-void TestKXVViewer::Select(int L1, int C1, int L2, int C2)
+void TKXVViewerTest::Select(int L1, int C1, int L2, int C2)
 {
     TTextFileViewer &viewer = *FWindow->KXVFileViewer;
     viewer.SetCaretActualPos(L1, C1);
@@ -169,7 +169,7 @@ void TestKXVViewer::Select(int L1, int C1, int L2, int C2)
     QCOMPARE(QList<int>({s.L1, s.C1, s.L2, s.C2}), QList<int>({L1, C1, L2, C2}));
 }
 
-TScriptedRunner::TAnswer TestKXVViewer::PrintTo(const QString &Pdf, QAbstractPrintDialog::PrintRange Range)
+TScriptedRunner::TAnswer TKXVViewerTest::PrintTo(const QString &Pdf, QAbstractPrintDialog::PrintRange Range)
 {
     return [this, Pdf, Range](QDialog &Dialog) {
         auto *print = qobject_cast<QPrintDialog *>(&Dialog);
@@ -184,7 +184,7 @@ TScriptedRunner::TAnswer TestKXVViewer::PrintTo(const QString &Pdf, QAbstractPri
     };
 }
 
-void TestKXVViewer::initialState()
+void TKXVViewerTest::initialState()
 {
     TKXVViewer &w = *FWindow;
     QCOMPARE(w.objectName(), QStringLiteral("KXVViewer"));
@@ -215,7 +215,7 @@ void TestKXVViewer::initialState()
     QVERIFY(!w.KXVFindDialog->isModal());
 }
 
-void TestKXVViewer::menuTable_data()
+void TKXVViewerTest::menuTable_data()
 {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QString>("item");
@@ -238,7 +238,7 @@ void TestKXVViewer::menuTable_data()
     QTest::newRow("about") << "KXVHelp" << "KXVAbout" << "&About..." << none;
 }
 
-void TestKXVViewer::menuTable()
+void TKXVViewerTest::menuTable()
 {
     QFETCH(QString, menu);
     QFETCH(QString, item);
@@ -264,7 +264,7 @@ void TestKXVViewer::menuTable()
                                   "KXVOptionsCmd=&Options", "KXVHelp=&Help"}));
 }
 
-void TestKXVViewer::nameFilters_data()
+void TKXVViewerTest::nameFilters_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("expected");
@@ -275,14 +275,14 @@ void TestKXVViewer::nameFilters_data()
     QTest::newRow("dangling description") << "Logs|*.log|Other" << QStringList({"Logs (*.log)"});
 }
 
-void TestKXVViewer::nameFilters()
+void TKXVViewerTest::nameFilters()
 {
     QFETCH(QString, filter);
     QFETCH(QStringList, expected);
     QCOMPARE(TKXVViewer::NameFilters(filter), expected);
 }
 
-void TestKXVViewer::menusRefreshBeforeAndAfterOpen()
+void TKXVViewerTest::menusRefreshBeforeAndAfterOpen()
 {
     TKXVViewer &w = *FWindow;
     w.show();
@@ -325,7 +325,7 @@ void TestKXVViewer::menusRefreshBeforeAndAfterOpen()
     QVERIFY(!w.KXVFind->isEnabled());
 }
 
-void TestKXVViewer::findNextNeedsFindText()
+void TKXVViewerTest::findNextNeedsFindText()
 {
     TKXVViewer &w = *FWindow;
     Open();
@@ -341,7 +341,7 @@ void TestKXVViewer::findNextNeedsFindText()
     QVERIFY(!w.KXVFindnext->isEnabled());
 }
 
-void TestKXVViewer::openShowsCaptionAndFields()
+void TKXVViewerTest::openShowsCaptionAndFields()
 {
     TKXVViewer &w = *FWindow;
     Open();
@@ -352,7 +352,7 @@ void TestKXVViewer::openShowsCaptionAndFields()
     QCOMPARE(FRunner->Messages, QStringList());
 }
 
-void TestKXVViewer::openFailureKeepsCaptionAndFields()
+void TKXVViewerTest::openFailureKeepsCaptionAndFields()
 {
     TKXVViewer &w = *FWindow;
     Open();
@@ -378,7 +378,7 @@ void TestKXVViewer::openFailureKeepsCaptionAndFields()
     QCOMPARE(w.KXVFileViewer->LineCount(), 12);
 }
 
-void TestKXVViewer::openThroughRealDialogs()
+void TKXVViewerTest::openThroughRealDialogs()
 {
     // The production runner with the real file dialog and message box,
     // answered from a timer as a user would.
@@ -426,7 +426,7 @@ void TestKXVViewer::openThroughRealDialogs()
     QCOMPARE(icon, QMessageBox::Critical);
 }
 
-void TestKXVViewer::realDialogsCanBeCancelled()
+void TKXVViewerTest::realDialogsCanBeCancelled()
 {
     // The print, printer setup, font and input dialogs as they really run,
     // cancelled by the user: nothing is printed, nothing changes.
@@ -467,7 +467,7 @@ void TestKXVViewer::realDialogsCanBeCancelled()
     QCOMPARE(w.KXVFileViewer->CaretLine(), 1);
 }
 
-void TestKXVViewer::search_data()
+void TKXVViewerTest::search_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("down");
@@ -485,7 +485,7 @@ void TestKXVViewer::search_data()
     QTest::newRow("text kept as typed") << "  it's  Done " << true << true << false << -1;
 }
 
-void TestKXVViewer::search()
+void TKXVViewerTest::search()
 {
     QFETCH(QString, text);
     QFETCH(bool, down);
@@ -516,7 +516,7 @@ void TestKXVViewer::search()
     QVERIFY(w.KXVFindnext->isEnabled());
 }
 
-void TestKXVViewer::findDialogIsModelessAndKept()
+void TKXVViewerTest::findDialogIsModelessAndKept()
 {
     TKXVViewer &w = *FWindow;
     w.show();
@@ -555,7 +555,7 @@ void TestKXVViewer::findDialogIsModelessAndKept()
     QVERIFY(w.KXVFindDialog->MatchCase());
 }
 
-void TestKXVViewer::gotoLine_data()
+void TKXVViewerTest::gotoLine_data()
 {
     QTest::addColumn<bool>("confirm");
     QTest::addColumn<QString>("entered");
@@ -574,7 +574,7 @@ void TestKXVViewer::gotoLine_data()
     QTest::newRow("cancelled") << false << "2" << 6;
 }
 
-void TestKXVViewer::gotoLine()
+void TKXVViewerTest::gotoLine()
 {
     QFETCH(bool, confirm);
     QFETCH(QString, entered);
@@ -604,7 +604,7 @@ void TestKXVViewer::gotoLine()
     QCOMPARE(FRunner->Messages, QStringList());
 }
 
-void TestKXVViewer::uncountedFileShowsProgressThenCount()
+void TKXVViewerTest::uncountedFileShowsProgressThenCount()
 {
     TKXVViewer &w = *FWindow;
     // Past 2 GiB of a hole: counting takes a while.
@@ -631,7 +631,7 @@ void TestKXVViewer::uncountedFileShowsProgressThenCount()
     QCOMPARE(w.KXVLineCount->text(), QStringLiteral("Lines: 3"));
 }
 
-void TestKXVViewer::caretField()
+void TKXVViewerTest::caretField()
 {
     TKXVViewer &w = *FWindow;
     Open();
@@ -643,7 +643,7 @@ void TestKXVViewer::caretField()
     QCOMPARE(w.KXVPosStatus->text(), QStringLiteral("12 : %1").arg(TraceText[11].size() + 1));
 }
 
-void TestKXVViewer::printWholeFile()
+void TKXVViewerTest::printWholeFile()
 {
     TKXVViewer &w = *FWindow;
     Open();
@@ -657,7 +657,7 @@ void TestKXVViewer::printWholeFile()
     QCOMPARE(PdfLines(pdf, AdvanceInPoints(w.KXVFileViewer->FixedFont(), w.Printer())), TraceText);
 }
 
-void TestKXVViewer::printSelection()
+void TKXVViewerTest::printSelection()
 {
     TKXVViewer &w = *FWindow;
     Open();
@@ -683,7 +683,7 @@ void TestKXVViewer::printSelection()
     QCOMPARE(PdfLines(pdf, advance), TraceText);
 }
 
-void TestKXVViewer::printUncountedFileCountsFirst()
+void TKXVViewerTest::printUncountedFileCountsFirst()
 {
     TKXVViewer &w = *FWindow;
     const qint64 size = (qint64(9) << 28) + 21;
@@ -704,7 +704,7 @@ void TestKXVViewer::printUncountedFileCountsFirst()
     QVERIFY2(top > 0.5 * spacing && top < 1.5 * spacing, qPrintable(QString::number(top)));
 }
 
-void TestKXVViewer::printFailureClosesChannelAndReports()
+void TKXVViewerTest::printFailureClosesChannelAndReports()
 {
     TKXVViewer &w = *FWindow;
     Open();
@@ -728,7 +728,7 @@ void TestKXVViewer::printFailureClosesChannelAndReports()
     QCOMPARE(PdfLines(good, AdvanceInPoints(w.KXVFileViewer->FixedFont(), w.Printer())), TraceText);
 }
 
-void TestKXVViewer::printSetupServesLaterPrinting()
+void TKXVViewerTest::printSetupServesLaterPrinting()
 {
     TKXVViewer &w = *FWindow;
     Open();
@@ -757,7 +757,7 @@ void TestKXVViewer::printSetupServesLaterPrinting()
     QVERIFY(size.captured(1).toDouble() > size.captured(2).toDouble());
 }
 
-void TestKXVViewer::shortcutsRunTheirCommands()
+void TKXVViewerTest::shortcutsRunTheirCommands()
 {
     TKXVViewer &w = *FWindow;
     Open();
@@ -805,7 +805,7 @@ void TestKXVViewer::shortcutsRunTheirCommands()
     QVERIFY(!w.isVisible());
 }
 
-void TestKXVViewer::copyToClipboard()
+void TKXVViewerTest::copyToClipboard()
 {
     TKXVViewer &w = *FWindow;
     Open();
@@ -825,7 +825,7 @@ void TestKXVViewer::copyToClipboard()
     QCOMPARE(QGuiApplication::clipboard()->text(), TraceText.join(QStringLiteral("\r\n")));
 }
 
-void TestKXVViewer::fontReachesViewAndPrinting()
+void TKXVViewerTest::fontReachesViewAndPrinting()
 {
     TKXVViewer &w = *FWindow;
     Open();
@@ -873,7 +873,7 @@ void TestKXVViewer::fontReachesViewAndPrinting()
     QVERIFY(PdfLines(pdf, AdvanceInPoints(before, w.Printer())) != TraceText);
 }
 
-void TestKXVViewer::aboutBoxShownModallyAndFreed()
+void TKXVViewerTest::aboutBoxShownModallyAndFreed()
 {
     TKXVViewer &w = *FWindow;
     QPointer<QDialog> shown;
@@ -906,7 +906,7 @@ void TestKXVViewer::aboutBoxShownModallyAndFreed()
     QCOMPARE(QELAboutBox, nullptr);
 }
 
-void TestKXVViewer::exitHidesAndKeepsFile()
+void TKXVViewerTest::exitHidesAndKeepsFile()
 {
     TKXVViewer &w = *FWindow;
     QPointer<TKXVViewer> alive(&w);
@@ -925,7 +925,7 @@ void TestKXVViewer::exitHidesAndKeepsFile()
     QVERIFY(!w.KXVFileViewer->IsOpen());
 }
 
-void TestKXVViewer::screenshot()
+void TKXVViewerTest::screenshot()
 {
     TKXVViewer &w = *FWindow;
     WriteFile(FPath, TraceLines(40));
@@ -942,5 +942,5 @@ void TestKXVViewer::screenshot()
     QVERIFY(w.KXVLineCount->text() == QStringLiteral("Lines: 48"));
 }
 
-QTEST_MAIN(TestKXVViewer)
-#include "TestKXVViewer.moc"
+QTEST_MAIN(TKXVViewerTest)
+#include "TKXVViewerTest.moc"

@@ -4,7 +4,7 @@
 // goes on undisturbed; a file that shrinks or is replaced while open only makes
 // later reads come back short. Reads are safe from several threads at once.
 
-#include <Orbalog/OrbalogExport.h>
+#include <Orbalog/OrbalogWidgetsExport.h>
 
 #include <QString>
 
@@ -13,7 +13,7 @@
 
 namespace Orbalog {
 
-class ORBALOG_EXPORT TFileReader
+class TFileReader
 {
 public:
     TFileReader() = default;

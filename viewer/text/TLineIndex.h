@@ -8,7 +8,7 @@
 // One thread appends while others look lines up; every operation takes the
 // index's own lock for a short, bounded time.
 
-#include <Orbalog/OrbalogExport.h>
+#include <Orbalog/OrbalogWidgetsExport.h>
 
 #include <atomic>
 #include <cstddef>
@@ -19,7 +19,7 @@
 
 namespace Orbalog {
 
-class ORBALOG_EXPORT TLineIndex
+class TLineIndex
 {
 public:
     static constexpr int LinesPerBlock = 128;

@@ -61,7 +61,7 @@ using TKeys = QList<TKey>;
 
 Q_DECLARE_METATYPE(TKeys)
 
-class TestTextFileViewer : public QObject
+class TTextFileViewerTest : public QObject
 {
     Q_OBJECT
 
@@ -97,7 +97,7 @@ private:
     QString FPath;
 };
 
-void TestTextFileViewer::init()
+void TTextFileViewerTest::init()
 {
     FDir = std::make_unique<QTemporaryDir>();
     FPath = FDir->filePath(QStringLiteral("trace.log"));
@@ -107,13 +107,13 @@ void TestTextFileViewer::init()
     QVERIFY(QTest::qWaitForWindowExposed(FViewer.get()));
 }
 
-void TestTextFileViewer::cleanup()
+void TTextFileViewerTest::cleanup()
 {
     FViewer.reset();
     FDir.reset();
 }
 
-TTextFileViewer &TestTextFileViewer::Open(const QByteArray &Bytes)
+TTextFileViewer &TTextFileViewerTest::Open(const QByteArray &Bytes)
 {
     WriteFile(FPath, Bytes);
     FViewer->SetFileName(FPath);
@@ -122,13 +122,13 @@ TTextFileViewer &TestTextFileViewer::Open(const QByteArray &Bytes)
     return *FViewer;
 }
 
-QPoint TestTextFileViewer::CellCentre(int Row, int Column) const
+QPoint TTextFileViewerTest::CellCentre(int Row, int Column) const
 {
     const QFontMetrics metrics(FViewer->FixedFont());
     return {Column * metrics.horizontalAdvance(QLatin1Char('M')) + 1, Row * metrics.height() + metrics.height() / 2};
 }
 
-void TestTextFileViewer::contractWithNoFile()
+void TTextFileViewerTest::contractWithNoFile()
 {
     TTextFileViewer &viewer = *FViewer;
     QCOMPARE(viewer.GetFileName(), QString());
@@ -146,7 +146,7 @@ void TestTextFileViewer::contractWithNoFile()
     QCOMPARE(SelectionOf(viewer), (TSelection{false, 0, 0, 0, 0}));
 }
 
-void TestTextFileViewer::openingUnreadableFileRaises()
+void TTextFileViewerTest::openingUnreadableFileRaises()
 {
     TTextFileViewer &viewer = Open("old\r\n");
     const QString missing = FDir->filePath(QStringLiteral("missing.log"));
@@ -158,7 +158,7 @@ void TestTextFileViewer::openingUnreadableFileRaises()
     QCOMPARE(viewer.FileSize(), 0);
 }
 
-void TestTextFileViewer::contractOnTraceFile()
+void TTextFileViewerTest::contractOnTraceFile()
 {
     QList<QPair<int, int>> status;
     FViewer->OnShowStatus = [&](QObject *Sender, int Line, int Column) {
@@ -191,7 +191,7 @@ void TestTextFileViewer::contractOnTraceFile()
     QCOMPARE(settled.count(), 1);
 }
 
-void TestTextFileViewer::printableLine_data()
+void TTextFileViewerTest::printableLine_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("line");
@@ -218,7 +218,7 @@ void TestTextFileViewer::printableLine_data()
                                                   << QString::fromUtf16(u"ab\u00e2\ufffd");
 }
 
-void TestTextFileViewer::printableLine()
+void TTextFileViewerTest::printableLine()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, line);
@@ -232,7 +232,7 @@ void TestTextFileViewer::printableLine()
     QCOMPARE(buffer[bufferLength], QChar(u'X'));
 }
 
-void TestTextFileViewer::lineCountReadsNotCountedUntilCounted()
+void TTextFileViewerTest::lineCountReadsNotCountedUntilCounted()
 {
     // Past 2 GiB: the background count takes a while, and the size is
     // beyond the 32-bit range.
@@ -259,7 +259,7 @@ void TestTextFileViewer::lineCountReadsNotCountedUntilCounted()
     QCOMPARE(settled.count(), 1);
 }
 
-void TestTextFileViewer::keysMoveCaret_data()
+void TTextFileViewerTest::keysMoveCaret_data()
 {
     QTest::addColumn<QPoint>("start"); // column, line
     QTest::addColumn<TKeys>("keys");
@@ -302,7 +302,7 @@ void TestTextFileViewer::keysMoveCaret_data()
     QTest::newRow("ctrl A selects all") << QPoint(0, 1) << TKeys{{Qt::Key_A, ctrl}} << TSelection{true, 0, 0, 3, 4};
 }
 
-void TestTextFileViewer::keysMoveCaret()
+void TTextFileViewerTest::keysMoveCaret()
 {
     QFETCH(QPoint, start);
     QFETCH(TKeys, keys);
@@ -314,7 +314,7 @@ void TestTextFileViewer::keysMoveCaret()
     QCOMPARE(SelectionOf(viewer), expected);
 }
 
-void TestTextFileViewer::mouseClickDragAndDoubleClickSelect()
+void TTextFileViewerTest::mouseClickDragAndDoubleClickSelect()
 {
     TTextFileViewer &viewer = Open("alpha beta gamma\r\nsecond line\r\n");
     QWidget *area = viewer.viewport();
@@ -335,7 +335,7 @@ void TestTextFileViewer::mouseClickDragAndDoubleClickSelect()
     QCOMPARE(SelectionOf(viewer), (TSelection{false, 1, 0, 1, 0}));
 }
 
-void TestTextFileViewer::wheelScrolls()
+void TTextFileViewerTest::wheelScrolls()
 {
     TTextFileViewer &viewer = Open(TraceLines(200));
     QCOMPARE(viewer.TopLine(), 0);
@@ -353,7 +353,7 @@ void TestTextFileViewer::wheelScrolls()
     QCOMPARE(SelectionOf(viewer).StartLine, int(top));
 }
 
-void TestTextFileViewer::searchSelectsHits_data()
+void TTextFileViewerTest::searchSelectsHits_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("backward");
@@ -382,7 +382,7 @@ void TestTextFileViewer::searchSelectsHits_data()
                                               << TSelection{false, 0, 0, 0, 0};
 }
 
-void TestTextFileViewer::searchSelectsHits()
+void TTextFileViewerTest::searchSelectsHits()
 {
     QFETCH(QString, text);
     QFETCH(bool, backward);
@@ -396,7 +396,7 @@ void TestTextFileViewer::searchSelectsHits()
     QCOMPARE(SelectionOf(viewer), expected);
 }
 
-void TestTextFileViewer::repeatedSearchMovesOn()
+void TTextFileViewerTest::repeatedSearchMovesOn()
 {
     TTextFileViewer &viewer = Open("Error one\r\nerror two ERROR\r\nterror\r\nlast error");
     const QList<QPoint> hits{{0, 0}, {0, 1}, {10, 1}, {1, 2}, {5, 3}}; // column, line
@@ -412,7 +412,7 @@ void TestTextFileViewer::repeatedSearchMovesOn()
     QVERIFY(!viewer.Search(QStringLiteral("error"), {true, false, false}));
 }
 
-void TestTextFileViewer::copyPutsSelectionOnClipboard()
+void TTextFileViewerTest::copyPutsSelectionOnClipboard()
 {
     const QByteArray bytes("first\tline\r\nsecond \xC3\xA9\r\nthird \xE9 \0 end", 36);
     TTextFileViewer &viewer = Open(bytes);
@@ -431,7 +431,7 @@ void TestTextFileViewer::copyPutsSelectionOnClipboard()
     QCOMPARE(viewer.CaretColumn(), 13);
 }
 
-void TestTextFileViewer::copyRefusesSelectionBeyondLimit()
+void TTextFileViewerTest::copyRefusesSelectionBeyondLimit()
 {
     TTextFileViewer &viewer = Open(TraceLines(50));
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
@@ -461,7 +461,7 @@ void TestTextFileViewer::copyRefusesSelectionBeyondLimit()
     QCOMPARE(QGuiApplication::clipboard()->text().size(), TraceLines(50).size() - 2);
 }
 
-void TestTextFileViewer::shrinkingAndReplacedFile()
+void TTextFileViewerTest::shrinkingAndReplacedFile()
 {
     TTextFileViewer &viewer = Open(TraceLines(2000));
     QCOMPARE(viewer.LineCount(), 2400);
@@ -493,7 +493,7 @@ void TestTextFileViewer::shrinkingAndReplacedFile()
     QCOMPARE(QString(buffer), QStringLiteral("replaced"));
 }
 
-void TestTextFileViewer::longLineIsShownAndReached()
+void TTextFileViewerTest::longLineIsShownAndReached()
 {
     const int length = 6 * 1024 * 1024;
     QByteArray bytes(length, 'x');
@@ -517,7 +517,7 @@ void TestTextFileViewer::longLineIsShownAndReached()
     QCOMPARE(SelectionOf(viewer), (TSelection{false, 1, 4, 1, 4}));
 }
 
-void TestTextFileViewer::fixedFontIsKept()
+void TTextFileViewerTest::fixedFontIsKept()
 {
     QFont font(QStringLiteral("DejaVu Sans Mono"), 13);
     font.setBold(true);
@@ -529,7 +529,7 @@ void TestTextFileViewer::fixedFontIsKept()
     QCOMPARE(FViewer->FixedFontColor(), QColor(Qt::darkBlue));
 }
 
-void TestTextFileViewer::screenshotShowsSelection()
+void TTextFileViewerTest::screenshotShowsSelection()
 {
     FViewer->resize(560, 300);
     TTextFileViewer &viewer = Open(TraceLines(40));
@@ -554,5 +554,5 @@ void TestTextFileViewer::screenshotShowsSelection()
     QVERIFY(!near(image.pixelColor((QPointF(outside) * ratio).toPoint()), highlight));
 }
 
-QTEST_MAIN(TestTextFileViewer)
-#include "TestTextFileViewer.moc"
+QTEST_MAIN(TTextFileViewerTest)
+#include "TTextFileViewerTest.moc"

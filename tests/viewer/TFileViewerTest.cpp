@@ -5,7 +5,7 @@
 #include "ViewerTestFiles.h"
 
 #include <Orbalog/TFileViewer.h>
-#include <Orbalog/TFindDialog.h>
+#include <Orbalog/private/TFindDialog.h>
 #include <Orbalog/TKXVViewer.h>
 #include <Orbalog/TTextFileViewer.h>
 
@@ -23,7 +23,7 @@
 
 using namespace Orbalog;
 
-class TestFileViewer : public QObject
+class TFileViewerTest : public QObject
 {
     Q_OBJECT
 
@@ -44,14 +44,14 @@ private:
     QString FPath;
 };
 
-void TestFileViewer::init()
+void TFileViewerTest::init()
 {
     FDir = std::make_unique<QTemporaryDir>();
     FPath = FDir->filePath(QStringLiteral("Trace.log"));
     WriteFile(FPath, TraceLines(8));
 }
 
-void TestFileViewer::createdWithHiddenWindow()
+void TFileViewerTest::createdWithHiddenWindow()
 {
     QObject owner;
     auto *component = new TFileViewer(&owner);
@@ -64,7 +64,7 @@ void TestFileViewer::createdWithHiddenWindow()
     QVERIFY(!window->KXVFileViewer->IsOpen());
 }
 
-void TestFileViewer::showAndHideOnlyChangeVisibility()
+void TFileViewerTest::showAndHideOnlyChangeVisibility()
 {
     TFileViewer component;
     TKXVViewer *window = component.ViewerForm();
@@ -82,7 +82,7 @@ void TestFileViewer::showAndHideOnlyChangeVisibility()
     QCOMPARE(window->windowTitle(), QStringLiteral("Orbalog Viewer - ") + FPath);
 }
 
-void TestFileViewer::userCloseThenShowBringsSameWindowBack()
+void TFileViewerTest::userCloseThenShowBringsSameWindowBack()
 {
     TFileViewer component;
     QPointer<TKXVViewer> window = component.ViewerForm();
@@ -112,7 +112,7 @@ void TestFileViewer::userCloseThenShowBringsSameWindowBack()
     QVERIFY(window->KXVFileViewer->IsOpen());
 }
 
-void TestFileViewer::destroyedWithOwner_data()
+void TFileViewerTest::destroyedWithOwner_data()
 {
     QTest::addColumn<bool>("visible");
     QTest::addColumn<bool>("widgetOwner");
@@ -121,7 +121,7 @@ void TestFileViewer::destroyedWithOwner_data()
     QTest::newRow("visible, owned by a window") << true << true;
 }
 
-void TestFileViewer::destroyedWithOwner()
+void TFileViewerTest::destroyedWithOwner()
 {
     QFETCH(bool, visible);
     QFETCH(bool, widgetOwner);
@@ -138,7 +138,7 @@ void TestFileViewer::destroyedWithOwner()
     QVERIFY(window.isNull());
 }
 
-void TestFileViewer::eachComponentHasItsOwnWindow()
+void TFileViewerTest::eachComponentHasItsOwnWindow()
 {
     TFileViewer first, second;
     QVERIFY(first.ViewerForm() != second.ViewerForm());
@@ -148,7 +148,7 @@ void TestFileViewer::eachComponentHasItsOwnWindow()
     QVERIFY(!second.ViewerForm()->isVisible());
 }
 
-void TestFileViewer::applicationOpensFileFromCommandLine()
+void TFileViewerTest::applicationOpensFileFromCommandLine()
 {
     // A relative path, as typed in a shell started in the file's folder.
     const QString previous = QDir::currentPath();
@@ -169,7 +169,7 @@ void TestFileViewer::applicationOpensFileFromCommandLine()
     QCOMPARE(empty->ViewerForm()->windowTitle(), QStringLiteral("Orbalog Viewer"));
 }
 
-void TestFileViewer::applicationReportsUnreadableFile()
+void TFileViewerTest::applicationReportsUnreadableFile()
 {
     QString message;
     QTimer::singleShot(0, this, [&] {
@@ -185,11 +185,11 @@ void TestFileViewer::applicationReportsUnreadableFile()
     QCOMPARE(viewer->ViewerForm()->windowTitle(), QStringLiteral("Orbalog Viewer"));
 }
 
-void TestFileViewer::applicationVersionOnly()
+void TFileViewerTest::applicationVersionOnly()
 {
     QVERIFY(!StartViewer({QStringLiteral("orbalog-viewer"), QStringLiteral("--version")}));
     QVERIFY(!StartViewer({QStringLiteral("orbalog-viewer"), QStringLiteral("--no-such-option")}));
 }
 
-QTEST_MAIN(TestFileViewer)
-#include "TestFileViewer.moc"
+QTEST_MAIN(TFileViewerTest)
+#include "TFileViewerTest.moc"

@@ -1,4 +1,4 @@
-#include <Orbalog/FixedPitchFont.h>
+#include <Orbalog/private/FixedPitchFont.h>
 
 #include <QFontDatabase>
 #include <QFontInfo>

@@ -1,7 +1,7 @@
 // The about box as designed, its showing through QELAboutBox, and the
 // product icon.
 
-#include <Orbalog/ProductIcon.h>
+#include <Orbalog/private/ProductIcon.h>
 #include <Orbalog/TQELAboutBox.h>
 
 #include <QApplication>
@@ -16,7 +16,7 @@
 
 using namespace Orbalog;
 
-class TestQELAboutBox : public QObject
+class TQELAboutBoxTest : public QObject
 {
     Q_OBJECT
 
@@ -31,7 +31,7 @@ private Q_SLOTS:
     void screenshot();
 };
 
-void TestQELAboutBox::layout_data()
+void TQELAboutBoxTest::layout_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry");
@@ -45,7 +45,7 @@ void TestQELAboutBox::layout_data()
     QTest::newRow("OKButton") << "OKButton" << QRect(111, 135, 77, 27);
 }
 
-void TestQELAboutBox::layout()
+void TQELAboutBoxTest::layout()
 {
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
@@ -64,7 +64,7 @@ void TestQELAboutBox::layout()
         QCOMPARE(inPanel->parentWidget(), box.Panel1);
 }
 
-void TestQELAboutBox::texts()
+void TQELAboutBoxTest::texts()
 {
     TQELAboutBox box;
     QCOMPARE(box.ProductName->text(), QStringLiteral("Orbalog"));
@@ -85,7 +85,7 @@ void TestQELAboutBox::texts()
     QVERIFY(!box.OKButton->icon().isNull());
 }
 
-void TestQELAboutBox::titleAndItsShadow()
+void TQELAboutBoxTest::titleAndItsShadow()
 {
     TQELAboutBox box;
     QCOMPARE(box.ProductName->palette().color(QPalette::WindowText), QColor(Qt::red));
@@ -100,7 +100,7 @@ void TestQELAboutBox::titleAndItsShadow()
     QVERIFY(children.indexOf(box.ProductName) > children.indexOf(box.Shadow));
 }
 
-void TestQELAboutBox::closes_data()
+void TQELAboutBoxTest::closes_data()
 {
     QTest::addColumn<int>("how"); // 0: OK button, 1: Enter, 2: close box
     QTest::newRow("OK button") << 0;
@@ -108,7 +108,7 @@ void TestQELAboutBox::closes_data()
     QTest::newRow("close box") << 2;
 }
 
-void TestQELAboutBox::closes()
+void TQELAboutBoxTest::closes()
 {
     QFETCH(int, how);
     QWidget owner;
@@ -138,7 +138,7 @@ void TestQELAboutBox::closes()
     QVERIFY(seen.isNull()); // freed once closed
 }
 
-void TestQELAboutBox::productIcon()
+void TQELAboutBoxTest::productIcon()
 {
     const QImage image(ProductIconPath());
     QCOMPARE(image.size(), QSize(32, 32));
@@ -166,7 +166,7 @@ void TestQELAboutBox::productIcon()
     QCOMPARE(ProductPixmap().size(), QSize(32, 32));
 }
 
-void TestQELAboutBox::screenshot()
+void TQELAboutBoxTest::screenshot()
 {
     TQELAboutBox box;
     box.show();
@@ -175,5 +175,5 @@ void TestQELAboutBox::screenshot()
     QVERIFY(ProductPixmap().scaled(128, 128).save(QStringLiteral(ORBALOG_SCREENSHOT_DIR "/product-icon.png")));
 }
 
-QTEST_MAIN(TestQELAboutBox)
-#include "TestQELAboutBox.moc"
+QTEST_MAIN(TQELAboutBoxTest)
+#include "TQELAboutBoxTest.moc"

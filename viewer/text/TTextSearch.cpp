@@ -1,6 +1,6 @@
-#include <Orbalog/TTextSearch.h>
+#include <Orbalog/private/TTextSearch.h>
 
-#include <Orbalog/TFileReader.h>
+#include <Orbalog/private/TFileReader.h>
 
 #include <algorithm>
 #include <cstring>

@@ -6,14 +6,14 @@
 // their control pictures (U+2400..U+2421). Every character shown takes one
 // column, counted in UTF-16 units.
 
-#include <Orbalog/OrbalogExport.h>
+#include <Orbalog/OrbalogWidgetsExport.h>
 
 #include <cstddef>
 #include <cstdint>
 
 namespace Orbalog {
 
-class ORBALOG_EXPORT TLineDecoder
+class TLineDecoder
 {
 public:
     static constexpr int TabWidth = 8;

@@ -1,6 +1,6 @@
-#include <Orbalog/TTextDocument.h>
+#include <Orbalog/private/TTextDocument.h>
 
-#include <Orbalog/TTextSearch.h>
+#include <Orbalog/private/TTextSearch.h>
 
 #include <algorithm>
 #include <limits>

@@ -12,10 +12,9 @@
 // ends) and 0 with no file open. Counts and sizes beyond the 32-bit range
 // read as the largest value below NotCounted; the ...64 forms are exact.
 
-#include <Orbalog/OrbalogExport.h>
+#include <Orbalog/OrbalogWidgetsExport.h>
 #include <Orbalog/TSearchOptions.h>
 #include <Orbalog/TShowStatusEvent.h>
-#include <Orbalog/TTextDocument.h>
 #include <Orbalog/TViewerController.h>
 
 #include <QAbstractScrollArea>
@@ -25,13 +24,15 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 namespace Orbalog {
 
+class TTextDocument;
 class TViewerController;
 enum class TViewerCommand;
 
-class ORBALOG_EXPORT TTextFileViewer : public QAbstractScrollArea
+class ORBALOG_WIDGETS_EXPORT TTextFileViewer : public QAbstractScrollArea
 {
     Q_OBJECT
 
@@ -50,12 +51,12 @@ public:
     // or closes it. A file that cannot be read raises EInOutError and leaves
     // the control with no file open.
     void SetIsOpen(bool Value);
-    bool IsOpen() const noexcept { return FDocument.IsOpen(); }
+    bool IsOpen() const noexcept;
 
     int LineCount() const noexcept;
     std::int64_t LineCount64() const noexcept;
     int FileSize() const noexcept;
-    std::int64_t FileSize64() const noexcept { return FDocument.Size(); }
+    std::int64_t FileSize64() const noexcept;
     // Reads to the end of the file and settles the line count.
     void CountLines();
 
@@ -97,7 +98,7 @@ public:
     // The controller that translates keys (none: keys do nothing here).
     void SetController(TViewerController *Value);
 
-    const TTextDocument &Document() const noexcept { return FDocument; }
+    const TTextDocument &Document() const noexcept { return *FDocument; }
 
     TShowStatusEvent OnShowStatus;
 
@@ -147,7 +148,7 @@ private:
     void DrawRun(QPainter &Painter, int X, int Y, const QString &Text);
     void ResetPositions();
 
-    TTextDocument FDocument;
+    std::unique_ptr<TTextDocument> FDocument;
     QPointer<TViewerController> FController;
     QString FFileName;
     QFont FFixedFont;

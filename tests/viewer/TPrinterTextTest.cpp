@@ -4,7 +4,7 @@
 #include "PdfText.h"
 
 #include <Orbalog/Exception.h>
-#include <Orbalog/TPrinterText.h>
+#include <Orbalog/private/TPrinterText.h>
 
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -12,7 +12,7 @@
 
 using namespace Orbalog;
 
-class TestPrinterText : public QObject
+class TPrinterTextTest : public QObject
 {
     Q_OBJECT
 
@@ -23,7 +23,7 @@ private Q_SLOTS:
     void unwritableOutputRaisesAndStaysClosed();
 };
 
-void TestPrinterText::linesRunOverPages_data()
+void TPrinterTextTest::linesRunOverPages_data()
 {
     QTest::addColumn<int>("pointSize");
     QTest::addColumn<int>("lines");
@@ -31,7 +31,7 @@ void TestPrinterText::linesRunOverPages_data()
     QTest::newRow("several pages") << 20 << 120;
 }
 
-void TestPrinterText::linesRunOverPages()
+void TPrinterTextTest::linesRunOverPages()
 {
     QFETCH(int, pointSize);
     QFETCH(int, lines);
@@ -58,7 +58,7 @@ void TestPrinterText::linesRunOverPages()
     QCOMPARE(PdfLines(pdf, AdvanceInPoints(font, printer)), written);
 }
 
-void TestPrinterText::writingWithoutJobRaises()
+void TPrinterTextTest::writingWithoutJobRaises()
 {
     QPrinter printer;
     TPrinterText channel(printer);
@@ -71,7 +71,7 @@ void TestPrinterText::writingWithoutJobRaises()
     channel.Close(); // closing a channel that is not open does nothing
 }
 
-void TestPrinterText::unwritableOutputRaisesAndStaysClosed()
+void TPrinterTextTest::unwritableOutputRaisesAndStaysClosed()
 {
     QTemporaryDir dir;
     QPrinter printer;
@@ -82,5 +82,5 @@ void TestPrinterText::unwritableOutputRaisesAndStaysClosed()
     QVERIFY(printer.printerState() != QPrinter::Active);
 }
 
-QTEST_MAIN(TestPrinterText)
-#include "TestPrinterText.moc"
+QTEST_MAIN(TPrinterTextTest)
+#include "TPrinterTextTest.moc"
