@@ -1,56 +1,11 @@
 #include <Orbalog/private/TLineDecoder.h>
+#include <Orbalog/private/Utf8.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace Orbalog {
-
-namespace {
-
-inline bool IsContinuation(unsigned char Byte) noexcept
-{
-    return (Byte & 0xC0) == 0x80;
-}
-
-// Length of the valid UTF-8 sequence at Data and its code point; 0 when the
-// bytes there are no valid sequence (overlong forms and surrogates included).
-int Utf8Sequence(const unsigned char *Data, std::size_t Available, char32_t &Code) noexcept
-{
-    const unsigned char lead = Data[0];
-    int length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        Code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        Code = lead & 0x0F;
-        if (lead == 0xE0)
-            low = 0xA0;
-        if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        Code = lead & 0x07;
-        if (lead == 0xF0)
-            low = 0x90;
-        if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (std::size_t(length) > Available || Data[1] < low || Data[1] > high)
-        return 0;
-    for (int i = 1; i < length; ++i) {
-        if (!IsContinuation(Data[i]))
-            return 0;
-        Code = (Code << 6) | (Data[i] & 0x3F);
-    }
-    return length;
-}
-
-} // namespace
 
 TLineDecoder::TUnit TLineDecoder::Next(const unsigned char *Data, std::size_t Available) noexcept
 {
@@ -71,7 +26,7 @@ TLineDecoder::TUnit TLineDecoder::Next(const unsigned char *Data, std::size_t Av
         return unit;
     }
     char32_t code = 0;
-    const int length = Utf8Sequence(Data, Available, code);
+    const int length = Utf8::Sequence(Data, Available, code);
     if (length == 0) {
         unit.Chars[0] = byte < 0xA0 ? char16_t(0xFFFD) : char16_t(byte);
         unit.Text[0] = unit.Chars[0];
