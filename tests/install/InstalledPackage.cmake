@@ -56,8 +56,11 @@ if(NOT log MATCHES "     2  watched record 7")
 endif()
 run(${env} ${WORK_DIR}/build/whole ${WORK_DIR}/whole.log)
 file(READ ${WORK_DIR}/whole.log log)
-if(NOT log MATCHES "     2  whole record 42")
-  message(FATAL_ERROR "unexpected log:\n${log}")
+file(READ ${WORK_DIR}/whole.ERR errors)
+if(NOT log MATCHES "     2  Opening data.db \\(1\\)\n     3  Cannot open data.db\n"
+   OR NOT log MATCHES "     4  Receive: frame\\["
+   OR NOT errors MATCHES "     2:     3 Cannot open data.db")
+  message(FATAL_ERROR "unexpected files:\n${log}\n${errors}")
 endif()
 
 execute_process(COMMAND ${env} ${prefix}/bin/orbalog-viewer --version
