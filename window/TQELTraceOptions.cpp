@@ -1,6 +1,7 @@
 #include <Orbalog/TQELTraceOptions.h>
 
 #include <Orbalog/Exception.h>
+#include <Orbalog/private/DesignFont.h>
 #include <Orbalog/private/ProductIcon.h>
 #include <Orbalog/private/TDialogRunner.h>
 
@@ -18,15 +19,6 @@ TQELTraceOptions *QELTraceOptions = nullptr;
 const char *const TQELTraceOptions::Caption = "Orbalog Options";
 
 namespace {
-
-QFont DesignFont(bool Bold)
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Sans Serif")});
-    font.setPixelSize(11);
-    font.setBold(Bold);
-    return font;
-}
 
 // The background of an edit or a spin edit, enabled or not.
 void Paint(QWidget *Control, const QColor &Colour)
@@ -111,7 +103,15 @@ void TQELTraceOptions::ApplyDesign()
     setWindowIcon(ProductIcon());
     setFixedSize(330, 133);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFont(DesignFont(true));
+    // Every caption within the width it was designed with.
+    FitDesignFont(this, true, [this] {
+        for (QWidget *caption : OtionsTabs->findChildren<QWidget *>()) {
+            if ((qobject_cast<QLabel *>(caption) || qobject_cast<QCheckBox *>(caption))
+                && caption->sizeHint().width() > caption->width())
+                return false;
+        }
+        return true;
+    });
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, Qt::black);
     palette.setColor(QPalette::Text, Qt::black);
@@ -119,7 +119,7 @@ void TQELTraceOptions::ApplyDesign()
 
     // Tab captions in the regular weight and the button-text colour.
     QTabBar *tabs = OtionsTabs->tabBar();
-    tabs->setFont(DesignFont(false));
+    tabs->setFont(DesignFont(false, font().pixelSize()));
     QPalette tabPalette = tabs->palette();
     tabPalette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::ButtonText));
     tabs->setPalette(tabPalette);

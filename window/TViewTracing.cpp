@@ -1,5 +1,6 @@
 #include <Orbalog/TViewTracing.h>
 
+#include <Orbalog/private/DesignFont.h>
 #include <Orbalog/private/ProductIcon.h>
 #include <Orbalog/private/TDialogRunner.h>
 #include <Orbalog/TComponent.h>
@@ -31,14 +32,6 @@ constexpr int WatchHeight = 93;
 constexpr int StatusHeight = 24;
 constexpr int ClientWidth = 333;
 constexpr int TraceSizeInterval = 16; // milliseconds
-
-QFont FormFont()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Sans Serif")});
-    font.setPixelSize(11);
-    return font;
-}
 
 } // namespace
 
@@ -143,11 +136,18 @@ void TViewTracing::ApplyDesign()
     setWindowIcon(ProductIcon());
     // Closing the window hides it; it is never what ends the application.
     setAttribute(Qt::WA_QuitOnClose, false);
-    setFont(FormFont());
+    setFont(DesignFont());
     // Menus keep the desktop's menu font, as menus do everywhere.
     for (QWidget *menu : KXMainMenu->findChildren<QMenu *>())
         menu->setFont(QApplication::font(menu));
     KXMainMenu->setFont(QApplication::font(KXMainMenu));
+    // The fields' longest usual texts within their bevels.
+    FitDesignFont(KXStatusBar, false, [this] {
+        const QFontMetrics metrics = KXStatusBar->fontMetrics();
+        return metrics.horizontalAdvance(QStringLiteral("Trace Level: 255")) <= KXBevel1->width() - 8
+               && metrics.horizontalAdvance(QStringLiteral("Watch Level:  255")) <= KXBevel2->width() - 8
+               && metrics.horizontalAdvance(QStringLiteral("Trace Size: 99999999")) <= KXBevel3->width() - 8;
+    });
     for (QLabel *field : {KXStatusTraceLevel, KXStatusWatchLevel, KXStatusTraceSize}) {
         QPalette palette = field->palette();
         palette.setColor(QPalette::WindowText, Qt::black);

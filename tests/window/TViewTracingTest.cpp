@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -163,8 +164,15 @@ void TViewTracingTest::design()
         QCOMPARE(field.Label->text(), field.Text);
         QCOMPARE(field.Label->size(), field.Label->sizeHint()); // sized to its text
         QCOMPARE(field.Label->palette().color(QPalette::WindowText), QColor(Qt::black));
-        QCOMPARE(field.Label->font().pixelSize(), 11);
+        QVERIFY(field.Label->font().pixelSize() <= 11);
+        QVERIFY(field.Label->geometry().right() < field.BevelRect.right());
     }
+
+    // The highest levels of the menus still fit their bevels, whatever the font.
+    w.SetTraceLevel(255);
+    w.SetWatchLevel(255);
+    QVERIFY(w.KXStatusTraceLevel->geometry().right() < w.KXBevel1->geometry().right());
+    QVERIFY(w.KXStatusWatchLevel->geometry().right() < w.KXBevel2->geometry().right());
 
     QCOMPARE(w.KXOpenFileDialog->windowTitle(), QStringLiteral("Orbalog"));
     QCOMPARE(w.KXOpenFileDialog->nameFilters(), QStringList{QStringLiteral("Log files(*.LOG) (*.log)")});
