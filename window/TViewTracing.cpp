@@ -45,6 +45,7 @@ TViewTracing::TViewTracing(QObject *AOwner)
         // its constructor's defaults for the component's properties, and no
         // menu, status bar, dialog or viewer.
         FDesignTracer = std::make_unique<TWatchTracing>();
+        SetDesigning(FDesignTracer.get(), true); // part of the form being designed
         KXWatchTracing = FDesignTracer.get();
         return;
     }
