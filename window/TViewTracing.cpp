@@ -260,16 +260,13 @@ void TViewTracing::FormShow(QObject *)
     KXWatchTracing->ShowTrace = true;
 }
 
-// A close that fails (the settings cannot be saved) reports why and leaves
-// the window open.
+// A close whose handling fails (the settings cannot be saved) reports why
+// and hides the window all the same: Qt closes every window when the
+// application quits, and a window that refused would keep it from quitting.
 void TViewTracing::closeEvent(QCloseEvent *Event)
 {
-    bool closed = false;
-    FRunner->Guard(this, [this, &closed] {
-        FormClose(this);
-        closed = true;
-    });
-    Event->setAccepted(closed);
+    FRunner->Guard(this, [this] { FormClose(this); });
+    Event->accept();
 }
 
 void TViewTracing::showEvent(QShowEvent *Event)

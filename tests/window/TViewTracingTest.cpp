@@ -113,7 +113,7 @@ private Q_SLOTS:
     void viewerTwiceAndAfterClose();
     void closeHidesSavesAndTracingGoesOn();
     void showAfterCloseIsLive();
-    void failedCloseReportsAndStaysOpen();
+    void failedCloseReportsAndHides();
     void commandErrorsReachTheHandler();
     void traceSizeField();
     void aboutBox();
@@ -541,7 +541,7 @@ void TViewTracingTest::showAfterCloseIsLive()
     QVERIFY(Lines(Watch().Lines()).last().endsWith(QStringLiteral("live again")));
 }
 
-void TViewTracingTest::failedCloseReportsAndStaysOpen()
+void TViewTracingTest::failedCloseReportsAndHides()
 {
     TViewTracing &w = Window();
     // A settings folder that cannot be made: a file stands in its way.
@@ -549,10 +549,10 @@ void TViewTracingTest::failedCloseReportsAndStaysOpen()
     SetIniDirectory(fx.path(QStringLiteral("blocker/config")));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QVERIFY(!w.close());
-    QVERIFY(w.isVisible());
+    QVERIFY(w.close()); // never refused: the application could not quit
+    QVERIFY(!w.isVisible());
     QCOMPARE(FRunner->Messages.size(), 1);
-    QVERIFY(Watch().ShowTrace);
+    QVERIFY2(FRunner->Messages[0].contains(QStringLiteral("ORBALOG.INI")), qPrintable(FRunner->Messages[0]));
 }
 
 void TViewTracingTest::commandErrorsReachTheHandler()
