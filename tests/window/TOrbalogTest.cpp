@@ -2,7 +2,6 @@
 // watch tracer of the window ViewTracing designates at the moment of the
 // call; its window's life, and several components at once.
 
-#include "AnsweringRunner.h"
 #include "TracingFixture.h"
 
 #include <Orbalog/Exception.h>
@@ -80,6 +79,7 @@ private Q_SLOTS:
     void destructionNeitherStopsNorSaves();
     void componentsShareOneWindow();
     void ownerHandsTheWindowOn();
+    void windowFreedElsewhere();
     void designMode();
 };
 
@@ -397,6 +397,18 @@ void TOrbalogTest::ownerHandsTheWindowOn()
     QCOMPARE(window->Owner(), &second);
     QCOMPARE(ViewTracing, window.data());
     QVERIFY(second.GetActive());
+}
+
+// ViewTracing never designates a freed window, whoever freed it.
+void TOrbalogTest::windowFreedElsewhere()
+{
+    auto orbalog = std::make_unique<TOrbalog>();
+    delete ViewTracing;
+    QCOMPARE(ViewTracing, nullptr);
+    QVERIFY(!orbalog->GetActive());
+    orbalog.reset(); // nothing left to free
+    TOrbalog next;
+    QVERIFY(next.GetActive());
 }
 
 void TOrbalogTest::designMode()

@@ -114,6 +114,7 @@ private Q_SLOTS:
     void closeHidesSavesAndTracingGoesOn();
     void showAfterCloseIsLive();
     void failedCloseReportsAndHides();
+    void failedShowReports();
     void commandErrorsReachTheHandler();
     void traceSizeField();
     void aboutBox();
@@ -553,6 +554,15 @@ void TViewTracingTest::failedCloseReportsAndHides()
     QVERIFY(!w.isVisible());
     QCOMPARE(FRunner->Messages.size(), 1);
     QVERIFY2(FRunner->Messages[0].contains(QStringLiteral("ORBALOG.INI")), qPrintable(FRunner->Messages[0]));
+}
+
+void TViewTracingTest::failedShowReports()
+{
+    TViewTracing &w = Window();
+    StoreSettings("AutoDisabling=1\r\nDisableOnDate=01/01/2000\r\n");
+    w.show(); // the settings are loaded: the stored date is refused
+    QVERIFY(w.isVisible());
+    QCOMPARE(FRunner->Messages, QStringList{QStringLiteral("01/01/2000 is not a valid Date")});
 }
 
 void TViewTracingTest::commandErrorsReachTheHandler()
