@@ -46,42 +46,150 @@ TWatchTracing &TDefaultOrbalog::Tracer()
 
 // ---- properties: stored, or through the tracer's setter where it has one ----
 
-QString TDefaultOrbalog::GetLogFileName() const { return Tracer().FileName; }
-void TDefaultOrbalog::SetLogFileName(const QString &Value) { Tracer().FileName = Value; }
-bool TDefaultOrbalog::GetShowOnStart() const { return Tracer().ShowOnStart; }
-void TDefaultOrbalog::SetShowOnStart(bool Value) { Tracer().ShowOnStart = Value; }
-bool TDefaultOrbalog::GetAllwaysCommit() const { return Tracer().AlwaysCommit; }
-void TDefaultOrbalog::SetAllwaysCommit(bool Value) { Tracer().AlwaysCommit = Value; }
-QString TDefaultOrbalog::GetDisableOnDate() const { return Tracer().DisableOnDate(); }
-void TDefaultOrbalog::SetDisableOnDate(const QString &Value) { Tracer().SetDisableDate(Value); }
-bool TDefaultOrbalog::GetAutoDisabling() const { return Tracer().AutoDisabling; }
-void TDefaultOrbalog::SetAutoDisabling(bool Value) { Tracer().AutoDisabling = Value; }
-bool TDefaultOrbalog::GetAutoRestart() const { return Tracer().AutoRestart; }
-void TDefaultOrbalog::SetAutoRestart(bool Value) { Tracer().AutoRestart = Value; }
-quint16 TDefaultOrbalog::GetRestartLevel() const { return Tracer().RestartLevel; }
-void TDefaultOrbalog::SetRestartLevel(quint16 Value) { Tracer().RestartLevel = Value; }
-bool TDefaultOrbalog::GetAutoReset() const { return Tracer().AutoReset; }
-void TDefaultOrbalog::SetAutoReset(bool Value) { Tracer().AutoReset = Value; }
-qint32 TDefaultOrbalog::GetMaxSizeTrace() const { return Tracer().MaxSizeTrace; }
-void TDefaultOrbalog::SetMaxSizeTrace(qint32 Value) { Tracer().MaxSizeTrace = Value; }
-bool TDefaultOrbalog::GetSaveOnError() const { return Tracer().SaveOnError; }
-void TDefaultOrbalog::SetSaveOnError(bool Value) { Tracer().SaveOnError = Value; }
-bool TDefaultOrbalog::GetAutoStop() const { return Tracer().AutoFallBack; }
-void TDefaultOrbalog::SetAutoStop(bool Value) { Tracer().AutoFallBack = Value; }
-quint16 TDefaultOrbalog::GetDefaultTraceLevel() const { return Tracer().FallBackLevel; }
-void TDefaultOrbalog::SetDefaultTraceLevel(quint16 Value) { Tracer().FallBackLevel = Value; }
-quint16 TDefaultOrbalog::GetMaxLine() const { return Tracer().FallBackAfterLine; }
-void TDefaultOrbalog::SetMaxLine(quint16 Value) { Tracer().FallBackAfterLine = Value; }
-quint16 TDefaultOrbalog::GetLinesStored() const { return Tracer().LinesStored; }
-void TDefaultOrbalog::SetLinesStored(quint16 Value) { Tracer().LinesStored = Value; }
-quint16 TDefaultOrbalog::GetTraceLevel() const { return Tracer().TraceLevel(); }
-void TDefaultOrbalog::SetTraceLevel(quint16 Value) { Tracer().SetTraceLevel(Value); }
-quint16 TDefaultOrbalog::GetWatchLevel() const { return Tracer().WatchLevel(); }
-void TDefaultOrbalog::SetWatchLevel(quint16 Value) { Tracer().SetWatchLevel(Value); }
-bool TDefaultOrbalog::GetShowTrace() const { return Tracer().ShowTrace; }
-void TDefaultOrbalog::SetShowTrace(bool Value) { Tracer().ShowTrace = Value; }
-bool TDefaultOrbalog::GetAutoScroll() const { return Tracer().AutoScroll(); }
-void TDefaultOrbalog::SetAutoScroll(bool Value) { Tracer().SetAutoScroll(Value); }
+QString TDefaultOrbalog::GetLogFileName() const
+{
+    return Tracer().FileName;
+}
+void TDefaultOrbalog::SetLogFileName(const QString &Value)
+{
+    Tracer().FileName = Value;
+}
+bool TDefaultOrbalog::GetShowOnStart() const
+{
+    return Tracer().ShowOnStart;
+}
+void TDefaultOrbalog::SetShowOnStart(bool Value)
+{
+    Tracer().ShowOnStart = Value;
+}
+bool TDefaultOrbalog::GetAllwaysCommit() const
+{
+    return Tracer().AlwaysCommit;
+}
+void TDefaultOrbalog::SetAllwaysCommit(bool Value)
+{
+    Tracer().AlwaysCommit = Value;
+}
+QString TDefaultOrbalog::GetDisableOnDate() const
+{
+    return Tracer().DisableOnDate();
+}
+void TDefaultOrbalog::SetDisableOnDate(const QString &Value)
+{
+    Tracer().SetDisableDate(Value);
+}
+bool TDefaultOrbalog::GetAutoDisabling() const
+{
+    return Tracer().AutoDisabling;
+}
+void TDefaultOrbalog::SetAutoDisabling(bool Value)
+{
+    Tracer().AutoDisabling = Value;
+}
+bool TDefaultOrbalog::GetAutoRestart() const
+{
+    return Tracer().AutoRestart;
+}
+void TDefaultOrbalog::SetAutoRestart(bool Value)
+{
+    Tracer().AutoRestart = Value;
+}
+quint16 TDefaultOrbalog::GetRestartLevel() const
+{
+    return Tracer().RestartLevel;
+}
+void TDefaultOrbalog::SetRestartLevel(quint16 Value)
+{
+    Tracer().RestartLevel = Value;
+}
+bool TDefaultOrbalog::GetAutoReset() const
+{
+    return Tracer().AutoReset;
+}
+void TDefaultOrbalog::SetAutoReset(bool Value)
+{
+    Tracer().AutoReset = Value;
+}
+qint32 TDefaultOrbalog::GetMaxSizeTrace() const
+{
+    return Tracer().MaxSizeTrace;
+}
+void TDefaultOrbalog::SetMaxSizeTrace(qint32 Value)
+{
+    Tracer().MaxSizeTrace = Value;
+}
+bool TDefaultOrbalog::GetSaveOnError() const
+{
+    return Tracer().SaveOnError;
+}
+void TDefaultOrbalog::SetSaveOnError(bool Value)
+{
+    Tracer().SaveOnError = Value;
+}
+bool TDefaultOrbalog::GetAutoStop() const
+{
+    return Tracer().AutoFallBack;
+}
+void TDefaultOrbalog::SetAutoStop(bool Value)
+{
+    Tracer().AutoFallBack = Value;
+}
+quint16 TDefaultOrbalog::GetDefaultTraceLevel() const
+{
+    return Tracer().FallBackLevel;
+}
+void TDefaultOrbalog::SetDefaultTraceLevel(quint16 Value)
+{
+    Tracer().FallBackLevel = Value;
+}
+quint16 TDefaultOrbalog::GetMaxLine() const
+{
+    return Tracer().FallBackAfterLine;
+}
+void TDefaultOrbalog::SetMaxLine(quint16 Value)
+{
+    Tracer().FallBackAfterLine = Value;
+}
+quint16 TDefaultOrbalog::GetLinesStored() const
+{
+    return Tracer().LinesStored;
+}
+void TDefaultOrbalog::SetLinesStored(quint16 Value)
+{
+    Tracer().LinesStored = Value;
+}
+quint16 TDefaultOrbalog::GetTraceLevel() const
+{
+    return Tracer().TraceLevel();
+}
+void TDefaultOrbalog::SetTraceLevel(quint16 Value)
+{
+    Tracer().SetTraceLevel(Value);
+}
+quint16 TDefaultOrbalog::GetWatchLevel() const
+{
+    return Tracer().WatchLevel();
+}
+void TDefaultOrbalog::SetWatchLevel(quint16 Value)
+{
+    Tracer().SetWatchLevel(Value);
+}
+bool TDefaultOrbalog::GetShowTrace() const
+{
+    return Tracer().ShowTrace;
+}
+void TDefaultOrbalog::SetShowTrace(bool Value)
+{
+    Tracer().ShowTrace = Value;
+}
+bool TDefaultOrbalog::GetAutoScroll() const
+{
+    return Tracer().AutoScroll();
+}
+void TDefaultOrbalog::SetAutoScroll(bool Value)
+{
+    Tracer().SetAutoScroll(Value);
+}
 
 // ---- operations -------------------------------------------------------------
 
@@ -132,15 +240,14 @@ void TDefaultOrbalog::TraceArgs(int Level, std::string_view Fmt, FormatArgs Args
     Tracer().TraceArgs(Level, Fmt, Args);
 }
 
-void TDefaultOrbalog::TraceBuffer(int Level, std::string_view Caption, std::string_view BufferName,
-                                  const void *Buffer, qint32 FromIndex, qint32 ToIndex, qint32 MarkIndex)
+void TDefaultOrbalog::TraceBuffer(int Level, std::string_view Caption, std::string_view BufferName, const void *Buffer,
+                                  qint32 FromIndex, qint32 ToIndex, qint32 MarkIndex)
 {
     Tracer().TraceBuffer(Level, Caption, BufferName, Buffer, FromIndex, ToIndex, MarkIndex);
 }
 
 void TDefaultOrbalog::TraceBuffer(int Level, std::string_view Caption, std::string_view BufferName,
-                                  std::span<const std::byte> Buffer, qint32 FromIndex, qint32 ToIndex,
-                                  qint32 MarkIndex)
+                                  std::span<const std::byte> Buffer, qint32 FromIndex, qint32 ToIndex, qint32 MarkIndex)
 {
     Tracer().TraceBuffer(Level, Caption, BufferName, Buffer, FromIndex, ToIndex, MarkIndex);
 }

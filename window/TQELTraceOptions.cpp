@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QScreen>
 #include <QStyle>
 #include <QTabBar>
 
@@ -145,6 +146,9 @@ void TQELTraceOptions::ApplyDesign()
 
     OtionsTabs->setCurrentIndex(0);
     OtionsTabs->setFocus();
+    // In the centre of the screen rather than over the window that runs it.
+    if (const QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
 void TQELTraceOptions::ConnectRules()

@@ -1,12 +1,12 @@
 #include <Orbalog/TViewTracing.h>
 
-#include <Orbalog/private/DesignFont.h>
-#include <Orbalog/private/ProductIcon.h>
-#include <Orbalog/private/TDialogRunner.h>
 #include <Orbalog/TComponent.h>
 #include <Orbalog/TFileViewer.h>
 #include <Orbalog/TKXVViewer.h>
 #include <Orbalog/TWatchTracing.h>
+#include <Orbalog/private/DesignFont.h>
+#include <Orbalog/private/ProductIcon.h>
+#include <Orbalog/private/TDialogRunner.h>
 
 #include "ui_TViewTracing.h"
 

@@ -45,8 +45,8 @@ class ORBALOG_WIDGETS_EXPORT TViewTracing : public QMainWindow
     Q_OBJECT
 
 public:
-    static const char *const Caption;     // "Orbalog"
-    static const char *const OpenFilter;  // the New... dialog's filter
+    static const char *const Caption; // "Orbalog"
+    static const char *const OpenFilter; // the New... dialog's filter
 
     // The window belongs to AOwner: a widget owner becomes its parent, any
     // other owner destroys it when it is destroyed itself. When AOwner is

@@ -2,10 +2,10 @@
 
 #include <Orbalog/TViewTracing.h>
 
-#include <Orbalog/private/TDialogRunner.h>
 #include <Orbalog/TFileViewer.h>
 #include <Orbalog/TQELAboutBox.h>
 #include <Orbalog/TWatchTracing.h>
+#include <Orbalog/private/TDialogRunner.h>
 
 #include <QAction>
 #include <QFileDialog>

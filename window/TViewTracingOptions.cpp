@@ -17,9 +17,9 @@
 
 #include <Orbalog/TViewTracing.h>
 
-#include <Orbalog/private/TDialogRunner.h>
 #include <Orbalog/TQELTraceOptions.h>
 #include <Orbalog/TWatchTracing.h>
+#include <Orbalog/private/TDialogRunner.h>
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -105,7 +105,7 @@ QStringList RunScriptedSession(Orbalog::TOrbalog &Tracer, TransferStream &Stream
     MessageWatch watch(shots.Failures());
 
     Tracer.StartTrace(); // ShowOnStart: the window shows itself
-    Steps(Stream, 900);  // past an auto reset that keeps the log of a period with errors
+    Steps(Stream, 900); // past an auto reset that keeps the log of a period with errors
 
     // The menus, as a person would use them: watch one level deeper, and a
     // level lower in the log.
@@ -121,8 +121,8 @@ QStringList RunScriptedSession(Orbalog::TOrbalog &Tracer, TransferStream &Stream
     Answering(
         [&shots] {
             Orbalog::TQELTraceOptions *options = Orbalog::QELTraceOptions;
-            const char *pages[] = {"options-general.png", "options-file-size.png", "options-fall-back.png",
-                                   "options-advanced.png"};
+            const char *pages[]
+                = {"options-general.png", "options-file-size.png", "options-fall-back.png", "options-advanced.png"};
             for (int page = 0; page < options->OtionsTabs->count(); ++page) {
                 options->OtionsTabs->setCurrentIndex(page);
                 shots.Take(options, QString::fromLatin1(pages[page]));

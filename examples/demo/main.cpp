@@ -55,8 +55,8 @@ Options ParseArguments(int argc, char **argv)
 void ListTraceFiles()
 {
     const QDir here = QDir::current();
-    for (const QString &file : here.entryList({QStringLiteral("demo*.log"), QStringLiteral("demo*.ERR")},
-                                              QDir::Files, QDir::Name))
+    for (const QString &file :
+         here.entryList({QStringLiteral("demo*.log"), QStringLiteral("demo*.ERR")}, QDir::Files, QDir::Name))
         std::printf("  %s\n", qPrintable(QDir::toNativeSeparators(here.absoluteFilePath(file))));
 }
 

@@ -92,7 +92,8 @@ void TOrbalogTest::defaults()
     QVERIFY(orbalog.GetActive());
     QCOMPARE(orbalog.GetLogFileName(), QStringLiteral("Trace.log"));
     QVERIFY(!orbalog.GetShowOnStart() && !orbalog.GetAllwaysCommit() && !orbalog.GetAutoDisabling());
-    QVERIFY(!orbalog.GetAutoRestart() && !orbalog.GetAutoReset() && !orbalog.GetSaveOnError() && !orbalog.GetAutoStop());
+    QVERIFY(!orbalog.GetAutoRestart() && !orbalog.GetAutoReset() && !orbalog.GetSaveOnError()
+            && !orbalog.GetAutoStop());
     QCOMPARE(orbalog.GetDisableOnDate(), QString());
     QCOMPARE(orbalog.GetRestartLevel(), quint16(1));
     QCOMPARE(orbalog.GetMaxSizeTrace(), 1000000);
@@ -110,10 +111,10 @@ void TOrbalogTest::publishedInOrder()
     QStringList names;
     for (int i = QObject::staticMetaObject.propertyCount(); i < meta.propertyCount(); ++i)
         names << QString::fromLatin1(meta.property(i).name());
-    QCOMPARE(names, QStringList({"FileName", "ShowOnStart", "AlwaysCommit", "DisableOnDate", "AutoDisabling",
-                                 "AutoRestart", "RestartLevel", "AutoReset", "MaxSizeTrace", "SaveOnError",
-                                 "AutoFallBack", "FallBackLevel", "FallBackAfterLine", "LinesStored", "TraceLevel",
-                                 "WatchLevel", "ShowTrace", "AutoScroll"}));
+    QCOMPARE(names,
+             QStringList({"FileName", "ShowOnStart", "AlwaysCommit", "DisableOnDate", "AutoDisabling", "AutoRestart",
+                          "RestartLevel", "AutoReset", "MaxSizeTrace", "SaveOnError", "AutoFallBack", "FallBackLevel",
+                          "FallBackAfterLine", "LinesStored", "TraceLevel", "WatchLevel", "ShowTrace", "AutoScroll"}));
     for (int i = QObject::staticMetaObject.propertyCount(); i < meta.propertyCount(); ++i)
         QVERIFY(meta.property(i).isWritable() && meta.property(i).isDesignable() && meta.property(i).isStored());
 }

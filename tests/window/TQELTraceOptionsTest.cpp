@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -42,9 +43,10 @@ QString State(QWidget *Control)
     if (auto *box = qobject_cast<QCheckBox *>(Control))
         return s + (box->isChecked() ? QStringLiteral(" ticked") : QString());
     const QColor colour = Background(Control);
-    return s + (colour == Silver ? QStringLiteral(" silver")
-                : colour == TQELTraceOptions::WindowColour() ? QStringLiteral(" window")
-                                                               : u' ' + colour.name());
+    return s
+           + (colour == Silver                             ? QStringLiteral(" silver")
+              : colour == TQELTraceOptions::WindowColour() ? QStringLiteral(" window")
+                                                           : u' ' + colour.name());
 }
 
 QString IniText(TracingFixture &Fx)
@@ -106,6 +108,7 @@ private Q_SLOTS:
     void everyCloseApplies_data();
     void everyCloseApplies();
     void captionNamesTheApplication();
+    void centredOnTheScreenNotTheOwner();
     void dateCheck_data();
     void dateCheck();
     void refusedDateStopsSaveOption();
@@ -123,6 +126,10 @@ void TQELTraceOptionsTest::design()
     QCOMPARE(d.size(), QSize(330, 133));
     QCOMPARE(d.minimumSize(), d.maximumSize());
     QVERIFY(!d.windowIcon().isNull());
+    d.show(); // in the centre of the screen
+    QVERIFY((d.geometry().center() - d.screen()->availableGeometry().center()).manhattanLength()
+            <= 8); // give or take the frame
+    d.hide();
     QVERIFY(d.font().bold());
     // MS Sans Serif at 11 pixels, or a stand-in small enough for the design.
     QVERIFY(d.font().pixelSize() <= 11 && d.font().pixelSize() >= 8);
@@ -151,27 +158,38 @@ void TQELTraceOptionsTest::controls_data()
     QTest::addColumn<int>("page");
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("caption"); // labels and check boxes
-    QTest::addColumn<QList<int>>("limits");  // spin edits: minimum, maximum, characters, value
+    QTest::addColumn<QList<int>>("limits"); // spin edits: minimum, maximum, characters, value
     QTest::addColumn<QString>("state");
     const QList<int> none;
     QTest::newRow("Label1") << "Label1" << 0 << QRect(10, 16, 65, 13) << "Trace level" << none << "";
-    QTest::newRow("TraceLevel") << "TraceLevel" << 0 << QRect(82, 13, 48, 22) << "" << QList<int>{0, 255, 3, 0} << "on window";
+    QTest::newRow("TraceLevel") << "TraceLevel" << 0 << QRect(82, 13, 48, 22) << "" << QList<int>{0, 255, 3, 0}
+                                << "on window";
     QTest::newRow("Label4") << "Label4" << 0 << QRect(161, 17, 73, 13) << "Watch Level" << none << "";
-    QTest::newRow("WatchLevel") << "WatchLevel" << 0 << QRect(241, 14, 48, 22) << "" << QList<int>{0, 255, 3, 0} << "on window";
-    QTest::newRow("ShowStartup") << "ShowStartup" << 0 << QRect(10, 42, 242, 17) << "Show Orbalog on trace start" << none << "on";
+    QTest::newRow("WatchLevel") << "WatchLevel" << 0 << QRect(241, 14, 48, 22) << "" << QList<int>{0, 255, 3, 0}
+                                << "on window";
+    QTest::newRow("ShowStartup") << "ShowStartup" << 0 << QRect(10, 42, 242, 17) << "Show Orbalog on trace start"
+                                 << none << "on";
     QTest::newRow("AutoReset") << "AutoReset" << 1 << QRect(10, 16, 117, 17) << "Reset File If over " << none << "on";
-    QTest::newRow("MaxSizeTrace") << "MaxSizeTrace" << 1 << QRect(138, 15, 97, 22) << "" << QList<int>{1, 2147483647, 10, 1} << "off silver";
+    QTest::newRow("MaxSizeTrace") << "MaxSizeTrace" << 1 << QRect(138, 15, 97, 22) << ""
+                                  << QList<int>{1, 2147483647, 10, 1} << "off silver";
     QTest::newRow("Label3") << "Label3" << 1 << QRect(241, 17, 31, 13) << "bytes" << none << "";
-    QTest::newRow("SaveOnError") << "SaveOnError" << 1 << QRect(25, 42, 169, 17) << "Save file if error detected" << none << "off";
-    QTest::newRow("AutoFallBack") << "AutoFallBack" << 2 << QRect(10, 17, 122, 17) << "Fall back to level" << none << "on";
-    QTest::newRow("FallBackLevel") << "FallBackLevel" << 2 << QRect(135, 15, 48, 22) << "" << QList<int>{0, 255, 3, 0} << "off silver";
+    QTest::newRow("SaveOnError") << "SaveOnError" << 1 << QRect(25, 42, 169, 17) << "Save file if error detected"
+                                 << none << "off";
+    QTest::newRow("AutoFallBack") << "AutoFallBack" << 2 << QRect(10, 17, 122, 17) << "Fall back to level" << none
+                                  << "on";
+    QTest::newRow("FallBackLevel") << "FallBackLevel" << 2 << QRect(135, 15, 48, 22) << "" << QList<int>{0, 255, 3, 0}
+                                   << "off silver";
     QTest::newRow("Label5") << "Label5" << 2 << QRect(187, 17, 27, 13) << "after" << none << "";
     // Limited to what the tracer's 16-bit FallBackAfterLine holds.
-    QTest::newRow("FallBackLine") << "FallBackLine" << 2 << QRect(220, 15, 66, 22) << "" << QList<int>{1, 65535, 5, 10} << "off silver";
+    QTest::newRow("FallBackLine") << "FallBackLine" << 2 << QRect(220, 15, 66, 22) << "" << QList<int>{1, 65535, 5, 10}
+                                  << "off silver";
     QTest::newRow("Label2") << "Label2" << 2 << QRect(290, 17, 27, 13) << "lines" << none << "";
-    QTest::newRow("AutoRestart") << "AutoRestart" << 2 << QRect(25, 43, 203, 17) << "Restart tracing on error at level" << none << "off";
-    QTest::newRow("RestartLevel") << "RestartLevel" << 2 << QRect(238, 41, 48, 22) << "" << QList<int>{0, 255, 3, 1} << "off silver";
-    QTest::newRow("DisableTracing") << "DisableTracing" << 3 << QRect(10, 16, 155, 17) << "Disable Orbalog on" << none << "on";
+    QTest::newRow("AutoRestart") << "AutoRestart" << 2 << QRect(25, 43, 203, 17) << "Restart tracing on error at level"
+                                 << none << "off";
+    QTest::newRow("RestartLevel") << "RestartLevel" << 2 << QRect(238, 41, 48, 22) << "" << QList<int>{0, 255, 3, 1}
+                                  << "off silver";
+    QTest::newRow("DisableTracing") << "DisableTracing" << 3 << QRect(10, 16, 155, 17) << "Disable Orbalog on" << none
+                                    << "on";
     QTest::newRow("DisableDate") << "DisableDate" << 3 << QRect(167, 15, 147, 21) << "" << none << "off silver";
     QTest::newRow("CommitAlways") << "CommitAlways" << 3 << QRect(10, 42, 156, 17) << "Always commit" << none << "on";
 }
@@ -198,9 +216,9 @@ void TQELTraceOptionsTest::controls()
     if (!caption.isEmpty()) // whatever font stands in, the caption is not clipped
         QVERIFY2(control->sizeHint().width() <= control->width(), qPrintable(QFontInfo(control->font()).family()));
     if (auto *spin = qobject_cast<QSpinBox *>(control)) {
-        QCOMPARE(QList<int>({spin->minimum(), spin->maximum(), spin->findChild<QLineEdit *>()->maxLength(),
-                             spin->value()}),
-                 limits);
+        QCOMPARE(
+            QList<int>({spin->minimum(), spin->maximum(), spin->findChild<QLineEdit *>()->maxLength(), spin->value()}),
+            limits);
     }
     if (auto *edit = qobject_cast<QLineEdit *>(control))
         QCOMPARE(edit->text(), QString());
@@ -235,8 +253,8 @@ void TQELTraceOptionsTest::clickRules_data()
     const QStringList fileSize = {"MaxSizeTrace", "SaveOnError"};
     const QStringList fallBack = {"FallBackLine", "FallBackLevel", "AutoRestart", "RestartLevel"};
     QTest::newRow("reset on") << QStringList{"AutoReset"} << fileSize << QStringList{"on window", "on"};
-    QTest::newRow("reset off unticks save") << QStringList{"AutoReset", "SaveOnError", "-AutoReset"} << fileSize
-                                            << QStringList{"off silver", "off"};
+    QTest::newRow("reset off unticks save")
+        << QStringList{"AutoReset", "SaveOnError", "-AutoReset"} << fileSize << QStringList{"off silver", "off"};
     QTest::newRow("fall back on: restart level enabled but silver")
         << QStringList{"AutoFallBack"} << fallBack << QStringList{"on window", "on window", "on", "on silver"};
     QTest::newRow("restart on") << QStringList{"AutoFallBack", "AutoRestart"} << fallBack
@@ -246,7 +264,8 @@ void TQELTraceOptionsTest::clickRules_data()
         << QStringList{"off silver", "off silver", "off", "off silver"};
     QTest::newRow("restart off") << QStringList{"AutoFallBack", "AutoRestart", "-AutoRestart"} << fallBack
                                  << QStringList{"on window", "on window", "on", "on silver"};
-    QTest::newRow("disable on") << QStringList{"DisableTracing"} << QStringList{"DisableDate"} << QStringList{"on window"};
+    QTest::newRow("disable on") << QStringList{"DisableTracing"} << QStringList{"DisableDate"}
+                                << QStringList{"on window"};
     QTest::newRow("disable off") << QStringList{"DisableTracing", "-DisableTracing"} << QStringList{"DisableDate"}
                                  << QStringList{"off silver"};
 }
@@ -286,11 +305,11 @@ void TQELTraceOptionsTest::initialStates_data()
     QTest::addColumn<QStringList>("on"); // the tracer's switches that are on
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QStringList>("states");
-    const QStringList all = {"AutoReset", "MaxSizeTrace", "SaveOnError", "AutoFallBack", "FallBackLevel",
-                             "FallBackLine", "AutoRestart", "RestartLevel", "DisableTracing", "DisableDate"};
+    const QStringList all = {"AutoReset",    "MaxSizeTrace", "SaveOnError",  "AutoFallBack",   "FallBackLevel",
+                             "FallBackLine", "AutoRestart",  "RestartLevel", "DisableTracing", "DisableDate"};
     QTest::newRow("all off") << QStringList{} << all
-                             << QStringList{"on", "off silver", "off", "on", "off silver", "off silver", "off",
-                                            "off silver", "on", "off silver"};
+                             << QStringList{"on",         "off silver", "off",        "on", "off silver",
+                                            "off silver", "off",        "off silver", "on", "off silver"};
     QTest::newRow("reset") << QStringList{"AutoReset"} << QStringList{"MaxSizeTrace", "SaveOnError"}
                            << QStringList{"on window", "on"};
     QTest::newRow("save without reset: ticked while disabled")
@@ -362,11 +381,21 @@ void TQELTraceOptionsTest::everyCloseApplies()
         d.WatchLevel->setValue(7);
         d.DisableDate->setText(tomorrow);
         switch (how) {
-        case 0: QTest::mouseClick(d.OKBtn, Qt::LeftButton); break;
-        case 1: QTest::mouseClick(d.CancelBtn, Qt::LeftButton); break;
-        case 2: QTest::keyClick(&d, Qt::Key_Escape); break;
-        case 3: d.close(); break;
-        case 4: QTest::keyClick(d.TraceLevel, Qt::Key_Return); break;
+        case 0:
+            QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+            break;
+        case 1:
+            QTest::mouseClick(d.CancelBtn, Qt::LeftButton);
+            break;
+        case 2:
+            QTest::keyClick(&d, Qt::Key_Escape);
+            break;
+        case 3:
+            d.close();
+            break;
+        case 4:
+            QTest::keyClick(d.TraceLevel, Qt::Key_Return);
+            break;
         }
     });
     QCOMPARE(FRunner->Messages, QStringList());
@@ -378,7 +407,8 @@ void TQELTraceOptionsTest::everyCloseApplies()
              QList<int>({4, 123456, 777, 5, 6, 7}));
     QCOMPARE(w.DisableOnDate(), tomorrow);
     const QString ini = IniText(fx);
-    QVERIFY2(ini.contains(QStringLiteral("MaxSizeTrace=123456")) && ini.contains(QStringLiteral("DisableOnDate=") + tomorrow),
+    QVERIFY2(ini.contains(QStringLiteral("MaxSizeTrace=123456"))
+                 && ini.contains(QStringLiteral("DisableOnDate=") + tomorrow),
              qPrintable(ini));
     QCOMPARE(FWindow->KXStatusWatchLevel->text(), QStringLiteral("Watch Level:  7"));
 }
@@ -397,10 +427,22 @@ void TQELTraceOptionsTest::captionNamesTheApplication()
     QCOMPARE(owner, FWindow.get());
 }
 
+void TQELTraceOptionsTest::centredOnTheScreenNotTheOwner()
+{
+    FWindow->show(); // at the top left of the screen
+    QPoint centre;
+    RunOptions([&](TQELTraceOptions &d) {
+        centre = d.geometry().center();
+        d.accept();
+    });
+    QVERIFY((centre - FWindow->screen()->availableGeometry().center()).manhattanLength()
+            <= 8); // give or take the frame
+}
+
 void TQELTraceOptionsTest::dateCheck_data()
 {
-    QTest::addColumn<int>("days");       // from today; 0 with "short" typed as d.M.yy
-    QTest::addColumn<QString>("typed");   // empty: the date of "days" in the short date format
+    QTest::addColumn<int>("days"); // from today; 0 with "short" typed as d.M.yy
+    QTest::addColumn<QString>("typed"); // empty: the date of "days" in the short date format
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("message"); // an error shown, %1 standing for the text typed
     QTest::newRow("today, rewritten") << 0 << "short" << true << "";

@@ -49,7 +49,8 @@ void WalkMenu(const QList<QAction *> &Actions, const QString &Indent, QStringLis
             WalkMenu(menu->actions(), Indent + QStringLiteral("  "), Out);
             continue;
         }
-        QString row = Indent + action->objectName() + u' ' + (action->isSeparator() ? QStringLiteral("-") : action->text());
+        QString row
+            = Indent + action->objectName() + u' ' + (action->isSeparator() ? QStringLiteral("-") : action->text());
         if (action->isCheckable() || action->isChecked())
             row += action->isChecked() ? QStringLiteral(" ticked") : QStringLiteral(" checkable");
         Out << row;
@@ -246,7 +247,7 @@ void TViewTracingTest::designedTracer()
     QVERIFY(t.ShowTrace && t.AutoScroll());
     QCOMPARE(t.DisableOnDate(), QString());
     QCOMPARE(t.Align(), TTraceMemo::alClient);
-    QCOMPARE(t.focusPolicy(), Qt::NoFocus);
+    QCOMPARE(t.focusPolicy(), Qt::ClickFocus); // not a tab stop, but a reader may select and copy
     QVERIFY(t.OnTrace && t.OnLevelChange && t.OnStart);
     QVERIFY(!t.OnTraceError);
 }
@@ -295,10 +296,12 @@ void TViewTracingTest::levelCommands()
     const quint16 level = watch ? Watch().WatchLevel() : Watch().TraceLevel();
     QCOMPARE(int(level), after);
     // Up and Down at their bounds set nothing; every other command sets the level.
-    QCOMPARE(changes, before == after && command.endsWith(QStringLiteral("LevelUp")) ? 0
-                      : before == after && command.endsWith(QStringLiteral("LevelDown")) ? 0 : 1);
+    QCOMPARE(changes, before == after && command.endsWith(QStringLiteral("LevelUp"))     ? 0
+                      : before == after && command.endsWith(QStringLiteral("LevelDown")) ? 0
+                                                                                         : 1);
     const QString field = watch ? w.KXStatusWatchLevel->text() : w.KXStatusTraceLevel->text();
-    QCOMPARE(field, (watch ? QStringLiteral("Watch Level:  ") : QStringLiteral("Trace Level: ")) + QString::number(after));
+    QCOMPARE(field,
+             (watch ? QStringLiteral("Watch Level:  ") : QStringLiteral("Trace Level: ")) + QString::number(after));
 }
 
 void TViewTracingTest::levelCommandsRefreshFields()
@@ -429,8 +432,8 @@ void TViewTracingTest::hideThenShow()
 
 void TViewTracingTest::newFileName_data()
 {
-    QTest::addColumn<bool>("stored");    // the settings hold a FileName for the application
-    QTest::addColumn<bool>("closed");    // the window was closed between New... and Start
+    QTest::addColumn<bool>("stored"); // the settings hold a FileName for the application
+    QTest::addColumn<bool>("closed"); // the window was closed between New... and Start
     QTest::addColumn<bool>("cancelled"); // the dialog was cancelled
     QTest::addColumn<QString>("expected");
     QTest::newRow("no stored name") << false << false << false << "chosen.log";
@@ -464,7 +467,7 @@ void TViewTracingTest::newFileName()
     w.KXNewFileName->trigger();
     QCOMPARE(title, QStringLiteral("Orbalog"));
     QCOMPARE(Watch().FileName, cancelled ? QStringLiteral("Trace.log") : chosen); // kept as chosen
-    QVERIFY(!Watch().FilesOpen());                                                // no restart
+    QVERIFY(!Watch().FilesOpen()); // no restart
     if (closed) {
         QVERIFY(w.close());
         w.show();
