@@ -58,6 +58,18 @@ double traceRun(Tracer &tracer, long records, long long &heapGrowth)
     return s;
 }
 
+// Every record was shown and logged: the display is full and the last
+// record numbered as the last of the run.
+void Check(const Orbalog::TWatchTracing &Watch, long Records)
+{
+    const Orbalog::TTraceLines &lines = Watch.Lines();
+    const QString last = lines.Count() ? lines.Line(lines.Count() - 1) : QString();
+    if (lines.Count() != Watch.LinesStored || Watch.RecordCount() != Records + 2
+        || !last.endsWith(QStringLiteral("msg number %1").arg(Records - 1)))
+        std::printf("warning: not every record was shown and logged (%d lines, last \"%s\")\n",
+                    int(lines.Count()), qPrintable(last));
+}
+
 double windowRun(const QString &path, long records, long long &heapGrowth)
 {
     Orbalog::TOrbalog orbalog;
@@ -68,6 +80,7 @@ double windowRun(const QString &path, long records, long long &heapGrowth)
     orbalog.SetWatchLevel(1);
     orbalog.StartTrace();
     const double s = traceRun(orbalog, records, heapGrowth);
+    Check(*Orbalog::ViewTracing->KXWatchTracing, records);
     orbalog.StopTrace();
     return s;
 }
@@ -83,6 +96,7 @@ double bareRun(const QString &path, long records, long long &heapGrowth)
     watch->SetWatchLevel(1);
     watch->StartTrace();
     const double s = traceRun(*watch, records, heapGrowth);
+    Check(*watch, records);
     watch->StopTrace();
     return s;
 }
