@@ -63,7 +63,8 @@ void ListTraceFiles()
 int Scripted(Orbalog::TOrbalog &Tracer, TransferStream &Stream, const QString &Folder)
 {
     const QStringList shots = RunScriptedSession(Tracer, Stream, Folder);
-    std::printf("Scripted session of the Orbalog demo (no display to show it on).\n");
+    std::printf("Scripted session of the Orbalog demo%s.\n",
+                QGuiApplication::platformName() == QStringLiteral("offscreen") ? " (no display to show it on)" : "");
     std::printf("Screenshots in %s:\n", qPrintable(QDir::toNativeSeparators(Folder + QStringLiteral("/screenshots"))));
     for (const QString &shot : shots)
         std::printf("  %s\n", qPrintable(QFileInfo(shot).fileName()));
