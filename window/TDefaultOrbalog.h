@@ -24,8 +24,10 @@
 #include <QString>
 
 #include <cstddef>
+#include <ranges>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 namespace Orbalog {
 

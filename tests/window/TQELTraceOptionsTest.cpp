@@ -14,6 +14,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -21,6 +22,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -111,6 +113,7 @@ private Q_SLOTS:
     void centredOnTheScreenNotTheOwner();
     void dateCheck_data();
     void dateCheck();
+    void refusedDateInARealMessageBox();
     void refusedDateStopsSaveOption();
     void dateIgnoredWhileNotDisabling();
     void levelsRefreshStatusBar();
@@ -484,6 +487,34 @@ void TQELTraceOptionsTest::dateCheck()
     });
     QCOMPARE(text, accepted ? written : typed); // a refused text stays as typed
     QCOMPARE(messages, message.isEmpty() ? QStringList() : QStringList{message.arg(typed)});
+}
+
+// The dialog's own runner shows a real message box while the focus moves
+// on; the dialog goes on working once it is closed.
+void TQELTraceOptionsTest::refusedDateInARealMessageBox()
+{
+    TQELTraceOptions d;
+    d.show();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    d.OtionsTabs->setCurrentIndex(3);
+    d.DisableTracing->setChecked(true);
+    d.DisableDate->setFocus();
+    QTRY_VERIFY(d.DisableDate->hasFocus());
+    QTest::keyClicks(d.DisableDate, QStringLiteral("1/1/2000"));
+    QString shown;
+    QTimer::singleShot(0, this, [&shown] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        shown = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    QTest::keyClick(d.DisableDate, Qt::Key_Tab);
+    QCOMPARE(shown, QStringLiteral("1/1/2000 is not a valid Date"));
+    QCOMPARE(d.DisableDate->text(), QStringLiteral("1/1/2000"));
+    QVERIFY(d.isVisible());
+    QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+    QVERIFY(!d.isVisible());
+    QCOMPARE(d.result(), int(QDialog::Accepted));
 }
 
 void TQELTraceOptionsTest::refusedDateStopsSaveOption()
