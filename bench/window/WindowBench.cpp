@@ -28,6 +28,8 @@
 namespace {
 
 constexpr long Burst = 1000;
+// The bare tracer gets the size the window's tracer has, so both paint as much.
+QSize WatchSize(640, 350);
 
 double seconds(const std::function<void()> &work)
 {
@@ -79,6 +81,8 @@ double windowRun(const QString &path, long records, long long &heapGrowth)
     orbalog.SetTraceLevel(1);
     orbalog.SetWatchLevel(1);
     orbalog.StartTrace();
+    QApplication::processEvents();
+    WatchSize = Orbalog::ViewTracing->KXWatchTracing->size();
     const double s = traceRun(orbalog, records, heapGrowth);
     Check(*Orbalog::ViewTracing->KXWatchTracing, records);
     orbalog.StopTrace();
@@ -88,7 +92,7 @@ double windowRun(const QString &path, long records, long long &heapGrowth)
 double bareRun(const QString &path, long records, long long &heapGrowth)
 {
     QWidget form;
-    form.resize(640, 400);
+    form.resize(WatchSize);
     auto *watch = new Orbalog::TWatchTracing(&form);
     form.show();
     watch->FileName = path;
@@ -114,12 +118,17 @@ int main(int argc, char **argv)
 
     double window = 1e300, bare = 1e300;
     long long windowGrowth = 0, bareGrowth = 0;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 4; ++round) { // in turns, each side first twice
         long long g = 0;
-        window = std::min(window, windowRun(log, records, g));
-        windowGrowth = std::max(windowGrowth, g);
-        bare = std::min(bare, bareRun(log, records, g));
-        bareGrowth = std::max(bareGrowth, g);
+        for (int side = 0; side < 2; ++side) {
+            if ((side + round) % 2 == 0) {
+                window = std::min(window, windowRun(log, records, g));
+                windowGrowth = std::max(windowGrowth, g);
+            } else {
+                bare = std::min(bare, bareRun(log, records, g));
+                bareGrowth = std::max(bareGrowth, g);
+            }
+        }
     }
     const double windowRate = records / window, bareRate = records / bare;
     std::printf("tracing window through TOrbalog  %10.0f rec/s\n", windowRate);
