@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Fresh machine to main job: packages, build, then the example session.
+# Fresh machine to main job: packages, build, then the demo. With a display
+# it is a program to use; without one it runs a scripted session and says
+# where its screenshots are. Arguments go to the demo: [FOLDER] [--scripted]
+# [--quit-after SECONDS]; trace files go to FOLDER (default out/demo).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/build.sh
-"${ORBALOG_BUILD_DIR:-build}/examples/session/orbalog-session" "${1:-out/session}"
+exec "${ORBALOG_BUILD_DIR:-build}/examples/demo/orbalog-demo" "$@"
