@@ -142,9 +142,10 @@ void TTraceMemo::Refresh()
     // Follow the newest line; a reader who scrolled up keeps the same lines
     // in view while older ones are trimmed away above them (the text view
     // keeps its top line by serial number).
-    FState->Changed();
     if (FFollowEnd)
         FState->ScrollToEnd();
+    else
+        FState->Changed();
     FRefreshPending = false;
 }
 
