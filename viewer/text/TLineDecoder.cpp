@@ -81,10 +81,9 @@ std::size_t TLineDecoder::Advance(const unsigned char *Data, std::size_t Length,
     return i;
 }
 
-bool TLineDecoder::TShown::operator()(std::int64_t, std::int64_t Column, const TUnit &Unit)
+// A tab, a surrogate pair, or a unit the range starts inside.
+bool TLineDecoder::TShown::Append(std::int64_t Column, const TUnit &Unit)
 {
-    if (Column >= To)
-        return false;
     const std::int64_t width = Width(Unit, Column);
     if (Column + width <= From)
         return true;

@@ -40,6 +40,16 @@ public:
     // least 1). A UTF-8 sequence cut by the end of Available is invalid.
     static TUnit Next(const unsigned char *Data, std::size_t Available) noexcept;
 
+    // The same for a printable ASCII byte, the common case, without a call.
+    static TUnit NextInline(const unsigned char *Data, std::size_t Available) noexcept
+    {
+        if (Data[0] < 0x20 || Data[0] >= 0x7F)
+            return Next(Data, Available);
+        TUnit unit;
+        unit.Chars[0] = unit.Text[0] = Data[0];
+        return unit;
+    }
+
     // Moves Column over the units that start in Data[0, Length) (Available
     // bytes are readable) and returns the bytes they take. Runs of plain
     // ASCII go 16 bytes at a time.
@@ -70,7 +80,7 @@ public:
     {
         std::size_t i = 0;
         while (i < Stop) {
-            const TUnit unit = Next(Data + i, Available - i);
+            const TUnit unit = NextInline(Data + i, Available - i);
             if (!Visit(Base + std::int64_t(i), Column, unit))
                 return {i, true};
             Column += Width(unit, Column);
@@ -87,7 +97,17 @@ public:
         QString &Text;
         std::int64_t From;
         std::int64_t To;
-        bool operator()(std::int64_t Offset, std::int64_t Column, const TUnit &Unit);
+        bool operator()(std::int64_t, std::int64_t Column, const TUnit &Unit)
+        {
+            if (Column >= To)
+                return false;
+            if (Unit.Count == 1 && Column >= From) {
+                Text.append(QChar(Unit.Chars[0]));
+                return true;
+            }
+            return Append(Column, Unit);
+        }
+        bool Append(std::int64_t Column, const TUnit &Unit);
     };
 
     // Finds the offset of the unit that shows Column; Offset keeps its

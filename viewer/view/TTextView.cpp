@@ -18,7 +18,9 @@ TTextView::TTextView(QWidget *Parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);
     viewport()->setCursor(Qt::IBeamCursor);
+    // The view paints every pixel of its viewport: nothing is filled first.
     viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     FState->FontChanged();
 }
 
