@@ -1,6 +1,10 @@
 #include <Orbalog/TTraceLines.h>
 
+#include <Orbalog/private/TLineDecoder.h>
+
 #include <QString>
+
+#include <limits>
 
 #include <utility>
 
@@ -11,8 +15,7 @@ TTraceLines::~TTraceLines() = default;
 
 QString TTraceLines::Line(int Index) const
 {
-    const std::string_view line = Strings(Index);
-    return QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+    return TLineDecoder::Shown(Strings(Index), 0, std::numeric_limits<std::int64_t>::max());
 }
 
 void TTraceLines::Add(std::string_view Line)

@@ -25,7 +25,7 @@ public:
 
     int Count() const { return static_cast<int>(FCount); }
     std::string_view Strings(int Index) const { return FSlots[Slot(static_cast<std::size_t>(Index))]; }
-    QString Line(int Index) const; // the line as text for display
+    QString Line(int Index) const; // the line as the display shows it
 
     void Add(std::string_view Line);
     void AddStrings(const TTraceLines &Lines);

@@ -1,5 +1,6 @@
 // The viewer control through the operations a window relies on, driven like
-// a user would: keys, mouse, wheel, search, copy.
+// a user would: wheel, search, copy. The keys and the mouse it shares with the
+// watch tracer are tried on both in TTextViewTest.
 
 #include "ViewerTestFiles.h"
 
@@ -50,16 +51,7 @@ char *toString(const TSelection &s)
                        .toUtf8());
 }
 
-struct TKey
-{
-    Qt::Key Key;
-    Qt::KeyboardModifiers Modifiers = {};
-};
-using TKeys = QList<TKey>;
-
 } // namespace
-
-Q_DECLARE_METATYPE(TKeys)
 
 class TTextFileViewerTest : public QObject
 {
@@ -74,9 +66,6 @@ private Q_SLOTS:
     void printableLine_data();
     void printableLine();
     void lineCountReadsNotCountedUntilCounted();
-    void keysMoveCaret_data();
-    void keysMoveCaret();
-    void mouseClickDragAndDoubleClickSelect();
     void wheelScrolls();
     void searchSelectsHits_data();
     void searchSelectsHits();
@@ -257,82 +246,6 @@ void TTextFileViewerTest::lineCountReadsNotCountedUntilCounted()
     QCOMPARE(QString(buffer), QStringLiteral("last"));
     QTest::qWait(50);
     QCOMPARE(settled.count(), 1);
-}
-
-void TTextFileViewerTest::keysMoveCaret_data()
-{
-    QTest::addColumn<QPoint>("start"); // column, line
-    QTest::addColumn<TKeys>("keys");
-    QTest::addColumn<TSelection>("expected");
-    const auto ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
-    const auto none = Qt::KeyboardModifiers();
-    QTest::newRow("right") << QPoint(0, 0) << TKeys{{Qt::Key_Right}, {Qt::Key_Right}, {Qt::Key_Right}}
-                           << TSelection{false, 0, 3, 0, 3};
-    QTest::newRow("right over a tab") << QPoint(10, 0) << TKeys{{Qt::Key_Right}} << TSelection{false, 0, 16, 0, 16};
-    QTest::newRow("left over a tab") << QPoint(16, 0) << TKeys{{Qt::Key_Left}} << TSelection{false, 0, 10, 0, 10};
-    QTest::newRow("end") << QPoint(0, 0) << TKeys{{Qt::Key_End}} << TSelection{false, 0, 21, 0, 21};
-    QTest::newRow("right at line end") << QPoint(21, 0) << TKeys{{Qt::Key_Right}} << TSelection{false, 1, 0, 1, 0};
-    QTest::newRow("left at line start") << QPoint(0, 1) << TKeys{{Qt::Key_Left}} << TSelection{false, 0, 21, 0, 21};
-    QTest::newRow("home") << QPoint(7, 1) << TKeys{{Qt::Key_Home}} << TSelection{false, 1, 0, 1, 0};
-    QTest::newRow("up into a tab snaps to it") << QPoint(0, 1) << TKeys{{Qt::Key_End}, {Qt::Key_Up}}
-                                               << TSelection{false, 0, 10, 0, 10};
-    QTest::newRow("down keeps the column") << QPoint(4, 0) << TKeys{{Qt::Key_Down}, {Qt::Key_Down}, {Qt::Key_Down}}
-                                           << TSelection{false, 3, 4, 3, 4};
-    QTest::newRow("down through an empty line") << QPoint(9, 1) << TKeys{{Qt::Key_Down}, {Qt::Key_Down}}
-                                                << TSelection{false, 3, 4, 3, 4};
-    QTest::newRow("ctrl end, ctrl home") << QPoint(3, 1) << TKeys{{Qt::Key_End, ctrl}}
-                                         << TSelection{false, 3, 4, 3, 4};
-    QTest::newRow("ctrl home") << QPoint(3, 1) << TKeys{{Qt::Key_Home, ctrl}} << TSelection{false, 0, 0, 0, 0};
-    QTest::newRow("word right") << QPoint(0, 0) << TKeys{{Qt::Key_Right, ctrl}, {Qt::Key_Right, ctrl}}
-                                << TSelection{false, 0, 16, 0, 16};
-    QTest::newRow("word left") << QPoint(14, 0) << TKeys{{Qt::Key_Left, ctrl}} << TSelection{false, 0, 6, 0, 6};
-    QTest::newRow("page down to the end") << QPoint(2, 0) << TKeys{{Qt::Key_PageDown}}
-                                          << TSelection{false, 3, 2, 3, 2};
-    QTest::newRow("shift right selects") << QPoint(0, 0)
-                                         << TKeys{{Qt::Key_Right, shift}, {Qt::Key_Right, shift}, {Qt::Key_Right, shift}}
-                                         << TSelection{true, 0, 0, 0, 3};
-    QTest::newRow("shift down selects lines") << QPoint(2, 0) << TKeys{{Qt::Key_Down, shift}, {Qt::Key_End, shift}}
-                                              << TSelection{true, 0, 2, 1, 11};
-    QTest::newRow("shift left selects backward") << QPoint(3, 1) << TKeys{{Qt::Key_Left, shift}, {Qt::Key_Up, shift}}
-                                                 << TSelection{true, 0, 2, 1, 3};
-    QTest::newRow("a plain move ends the selection") << QPoint(0, 0) << TKeys{{Qt::Key_End, shift}, {Qt::Key_Left, none}}
-                                                     << TSelection{false, 0, 20, 0, 20};
-    QTest::newRow("ctrl shift end") << QPoint(0, 1) << TKeys{{Qt::Key_End, ctrl | shift}}
-                                    << TSelection{true, 1, 0, 3, 4};
-    QTest::newRow("ctrl A selects all") << QPoint(0, 1) << TKeys{{Qt::Key_A, ctrl}} << TSelection{true, 0, 0, 3, 4};
-}
-
-void TTextFileViewerTest::keysMoveCaret()
-{
-    QFETCH(QPoint, start);
-    QFETCH(TKeys, keys);
-    QFETCH(TSelection, expected);
-    TTextFileViewer &viewer = Open("alpha beta\tgamma\r\nsecond line\r\n\r\nlast");
-    viewer.SetCaretActualPos(start.y(), start.x());
-    for (const TKey &key : keys)
-        QTest::keyClick(&viewer, key.Key, key.Modifiers);
-    QCOMPARE(SelectionOf(viewer), expected);
-}
-
-void TTextFileViewerTest::mouseClickDragAndDoubleClickSelect()
-{
-    TTextFileViewer &viewer = Open("alpha beta gamma\r\nsecond line\r\n");
-    QWidget *area = viewer.viewport();
-    QTest::mouseClick(area, Qt::LeftButton, {}, CellCentre(1, 2));
-    QCOMPARE(SelectionOf(viewer), (TSelection{false, 1, 2, 1, 2}));
-    QTest::mouseClick(area, Qt::LeftButton, Qt::ShiftModifier, CellCentre(0, 6));
-    QCOMPARE(SelectionOf(viewer), (TSelection{true, 0, 6, 1, 2}));
-    QTest::mousePress(area, Qt::LeftButton, {}, CellCentre(0, 1));
-    QMouseEvent move(QEvent::MouseMove, CellCentre(1, 4), area->mapToGlobal(CellCentre(1, 4)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(area, &move);
-    QTest::mouseRelease(area, Qt::LeftButton, {}, CellCentre(1, 4));
-    QCOMPARE(SelectionOf(viewer), (TSelection{true, 0, 1, 1, 4}));
-    QTest::mouseDClick(area, Qt::LeftButton, {}, CellCentre(0, 8));
-    QCOMPARE(SelectionOf(viewer), (TSelection{true, 0, 6, 0, 10}));
-    // A click far below the text lands on its last line.
-    QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(3, area->height() - 2));
-    QCOMPARE(SelectionOf(viewer), (TSelection{false, 1, 0, 1, 0}));
 }
 
 void TTextFileViewerTest::wheelScrolls()

@@ -5,6 +5,7 @@
 
 #include <Orbalog/Exception.h>
 #include <Orbalog/TComponent.h>
+#include <Orbalog/TTextFileViewer.h>
 #include <Orbalog/TWatchTracing.h>
 
 #include <QApplication>
@@ -406,6 +407,33 @@ private Q_SLOTS:
         QTest::keyClick(&watch, Qt::Key_Home, Qt::ShiftModifier);
         QTest::keyClick(&watch, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("     2  copied line"));
+    }
+
+    // The display reads as the viewer reads the log: UTF-8 where the bytes
+    // are valid, character by character, Latin-1 (C1 as U+FFFD) where not,
+    // tabs to eight columns, control bytes as their pictures.
+    void mixedBytesReadAsInTheViewer()
+    {
+        TWatchTracing watch;
+        watch.StartTrace();
+        watch.Trace(0, "%s", "caf\xC3\xA9 \xFF \x85\tend \x01 \xF0\x9F\x98\x80 \xE2\x82");
+        watch.CommitTrace();
+        const int last = watch.Lines().Count() - 1;
+        QCOMPARE(watch.Lines().Line(last),
+                 QString::fromUtf16(u"     2  caf\u00e9 \u00ff \ufffd        end \u2401 \U0001F600 \u00e2\ufffd"));
+        TTextFileViewer viewer;
+        viewer.SetFileName(fx.path("Trace.log"));
+        viewer.SetIsOpen(true);
+        viewer.CountLines();
+        QCOMPARE(viewer.LineCount(), watch.Lines().Count());
+        for (int i = 0; i <= last; ++i)
+            QCOMPARE(watch.Lines().Line(i), viewer.PrintableLine(i, 1024));
+        // Copied, the tab and the control byte are themselves again.
+        QTest::keyClick(&watch, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(&watch, Qt::Key_Home, Qt::ShiftModifier);
+        QTest::keyClick(&watch, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(),
+                 QString::fromUtf16(u"     2  caf\u00e9 \u00ff \ufffd\tend \u0001 \U0001F600 \u00e2\ufffd"));
     }
 
     void paintsOncePerTurnAndShowsTheNewest()

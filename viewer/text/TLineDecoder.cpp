@@ -1,11 +1,22 @@
 #include <Orbalog/private/TLineDecoder.h>
 #include <Orbalog/private/Utf8.h>
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace Orbalog {
+
+namespace {
+
+const unsigned char *Bytes(std::string_view Line)
+{
+    return reinterpret_cast<const unsigned char *>(Line.data());
+}
+
+} // namespace
 
 TLineDecoder::TUnit TLineDecoder::Next(const unsigned char *Data, std::size_t Available) noexcept
 {
@@ -68,6 +79,71 @@ std::size_t TLineDecoder::Advance(const unsigned char *Data, std::size_t Length,
         i += std::size_t(unit.Bytes);
     }
     return i;
+}
+
+// A tab, a surrogate pair, or a unit the range starts inside.
+bool TLineDecoder::TShown::Append(std::int64_t Column, const TUnit &Unit)
+{
+    const std::int64_t width = Width(Unit, Column);
+    if (Column + width <= From)
+        return true;
+    if (Unit.Tab) {
+        Text.append(QString(qsizetype(std::min(Column + width, To) - std::max(Column, From)), u' '));
+        return true;
+    }
+    for (int k = 0; k < Unit.Count; ++k)
+        if (Column + k >= From && Column + k < To)
+            Text.append(QChar(Unit.Chars[k]));
+    return true;
+}
+
+bool TLineDecoder::TCopied::operator()(std::int64_t, std::int64_t, const TUnit &Unit)
+{
+    for (int k = 0; k < Unit.TextCount; ++k)
+        Text.append(Unit.Text[k] == 0 ? QChar(0x2400) : QChar(Unit.Text[k]));
+    return true;
+}
+
+QString TLineDecoder::Shown(std::string_view Line, std::int64_t FromColumn, std::int64_t ToColumn)
+{
+    QString text;
+    std::int64_t column = 0;
+    Walk(Bytes(Line), Line.size(), Line.size(), 0, column,
+         TShown{text, std::max<std::int64_t>(FromColumn, 0), ToColumn});
+    return text;
+}
+
+std::int64_t TLineDecoder::Columns(std::string_view Line) noexcept
+{
+    std::int64_t column = 0;
+    Advance(Bytes(Line), Line.size(), Line.size(), column);
+    return column;
+}
+
+std::int64_t TLineDecoder::OffsetOfColumn(std::string_view Line, std::int64_t Column)
+{
+    std::int64_t column = 0;
+    TUnitAtColumn find{Column, std::int64_t(Line.size())};
+    Walk(Bytes(Line), Line.size(), Line.size(), 0, column, find);
+    return find.Offset;
+}
+
+std::int64_t TLineDecoder::ColumnOfOffset(std::string_view Line, std::int64_t Offset)
+{
+    std::int64_t column = 0;
+    Walk(Bytes(Line), Line.size(), Line.size(), 0, column, TUnitsBefore{Offset});
+    return column;
+}
+
+QString TLineDecoder::Copied(std::string_view Line, std::int64_t From, std::int64_t To)
+{
+    QString text;
+    From = std::clamp<std::int64_t>(From, 0, std::int64_t(Line.size()));
+    To = std::clamp<std::int64_t>(To, From, std::int64_t(Line.size()));
+    std::int64_t column = 0;
+    const std::string_view part = Line.substr(std::size_t(From), std::size_t(To - From));
+    Walk(Bytes(part), part.size(), part.size(), 0, column, TCopied{text});
+    return text;
 }
 
 } // namespace Orbalog

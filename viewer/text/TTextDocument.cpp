@@ -103,15 +103,10 @@ std::int64_t TTextDocument::Walk(std::int64_t From, std::int64_t End, std::int64
         // Units must not be cut by the block's end unless the text ends there.
         const bool last = got < wanted || position + std::int64_t(got) >= End;
         const std::size_t stop = last ? got : got - TLineDecoder::MaxUnitBytes;
-        std::size_t i = 0;
-        while (i < stop) {
-            const TLineDecoder::TUnit unit = TLineDecoder::Next(FWalkBuffer.data() + i, got - i);
-            if (!Visit(position + std::int64_t(i), Column, unit))
-                return Column;
-            Column += TLineDecoder::Width(unit, Column);
-            i += std::size_t(unit.Bytes);
-        }
-        position += std::int64_t(i);
+        const TLineDecoder::TWalked walked = TLineDecoder::Walk(FWalkBuffer.data(), stop, got, position, Column, Visit);
+        if (walked.Stopped)
+            return Column;
+        position += std::int64_t(walked.Index);
         if (got < wanted)
             break;
     }
@@ -185,21 +180,7 @@ QString TTextDocument::Text(std::int64_t Line, std::int64_t FromColumn, std::int
     if (ToColumn <= FromColumn || !ContentRange(Line, start, end))
         return text;
     const TPoint point = PointBeforeColumn(Line, FromColumn, start, end);
-    Walk(point.Offset, end, point.Column, [&](std::int64_t, std::int64_t Column, const TLineDecoder::TUnit &Unit) {
-        if (Column >= ToColumn)
-            return false;
-        const std::int64_t width = TLineDecoder::Width(Unit, Column);
-        if (Column + width <= FromColumn)
-            return true;
-        if (Unit.Tab) {
-            text.append(QString(qsizetype(std::min(Column + width, ToColumn) - std::max(Column, FromColumn)), u' '));
-        } else {
-            for (int k = 0; k < Unit.Count; ++k)
-                if (Column + k >= FromColumn && Column + k < ToColumn)
-                    text.append(QChar(Unit.Chars[k]));
-        }
-        return true;
-    });
+    Walk(point.Offset, end, point.Column, TLineDecoder::TShown{text, FromColumn, ToColumn});
     return text;
 }
 
@@ -213,7 +194,7 @@ std::int64_t TTextDocument::Columns(std::int64_t Line)
         Extend(table, std::numeric_limits<std::int64_t>::max(), end);
         return table.Columns;
     }
-    return Walk(start, end, 0, [](std::int64_t, std::int64_t, const TLineDecoder::TUnit &) { return true; });
+    return Walk(start, end, 0, TLineDecoder::TUnitsBefore{end});
 }
 
 std::int64_t TTextDocument::OffsetOfColumn(std::int64_t Line, std::int64_t Column)
@@ -221,15 +202,10 @@ std::int64_t TTextDocument::OffsetOfColumn(std::int64_t Line, std::int64_t Colum
     std::int64_t start = 0, end = 0;
     if (!ContentRange(Line, start, end))
         return Size();
-    std::int64_t result = end;
     const TPoint point = PointBeforeColumn(Line, Column, start, end);
-    Walk(point.Offset, end, point.Column, [&](std::int64_t Offset, std::int64_t At, const TLineDecoder::TUnit &Unit) {
-        if (At + TLineDecoder::Width(Unit, At) <= Column)
-            return true;
-        result = Offset;
-        return false;
-    });
-    return result;
+    TLineDecoder::TUnitAtColumn find{Column, end};
+    Walk(point.Offset, end, point.Column, find);
+    return find.Offset;
 }
 
 std::int64_t TTextDocument::ColumnOfOffset(std::int64_t Line, std::int64_t Offset)
@@ -239,19 +215,14 @@ std::int64_t TTextDocument::ColumnOfOffset(std::int64_t Line, std::int64_t Offse
         return 0;
     Offset = std::clamp(Offset, start, end);
     const TPoint point = PointBeforeOffset(Line, Offset, start, end);
-    return Walk(point.Offset, end, point.Column,
-                [&](std::int64_t At, std::int64_t, const TLineDecoder::TUnit &) { return At < Offset; });
+    return Walk(point.Offset, end, point.Column, TLineDecoder::TUnitsBefore{Offset});
 }
 
 QString TTextDocument::CopyText(std::int64_t From, std::int64_t To)
 {
     QString text;
     text.reserve(qsizetype(std::max<std::int64_t>(To - From, 0)));
-    Walk(From, To, 0, [&](std::int64_t, std::int64_t, const TLineDecoder::TUnit &Unit) {
-        for (int k = 0; k < Unit.TextCount; ++k)
-            text.append(Unit.Text[k] == 0 ? QChar(0x2400) : QChar(Unit.Text[k]));
-        return true;
-    });
+    Walk(From, To, 0, TLineDecoder::TCopied{text});
     return text;
 }
 

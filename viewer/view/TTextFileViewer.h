@@ -2,7 +2,7 @@
 // A read-only viewer for text files of any size. The file is read on demand
 // and indexed in the background, so the first screen shows at once; only the
 // visible lines are ever decoded. Caret, selection, keyboard (through a
-// TViewerController), mouse and wheel work as in a read-only text control.
+// TViewerController), mouse and wheel are the text view's (TTextView).
 //
 // Positions are lines and columns counted from 0; a column is one character
 // of a line's shown text, with tabs expanded to multiples of eight.
@@ -15,12 +15,11 @@
 #include <Orbalog/OrbalogWidgetsExport.h>
 #include <Orbalog/TSearchOptions.h>
 #include <Orbalog/TShowStatusEvent.h>
+#include <Orbalog/TTextView.h>
 #include <Orbalog/TViewerController.h>
 
-#include <QAbstractScrollArea>
 #include <QColor>
 #include <QFont>
-#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -29,10 +28,9 @@
 namespace Orbalog {
 
 class TTextDocument;
-class TViewerController;
-enum class TViewerCommand;
+class TTextSource;
 
-class ORBALOG_WIDGETS_EXPORT TTextFileViewer : public QAbstractScrollArea
+class ORBALOG_WIDGETS_EXPORT TTextFileViewer : public TTextView
 {
     Q_OBJECT
 
@@ -71,9 +69,9 @@ public:
     // Moves the caret to Line and Column, kept inside the text, and clears
     // the selection.
     void SetCaretActualPos(int Line, int Column);
-    int CaretLine() const noexcept { return Clamp32(FCaret.Line); }
-    int CaretColumn() const noexcept { return Clamp32(FCaret.Column); }
-    std::int64_t TopLine() const noexcept { return FTopLine; }
+    int CaretLine() const noexcept;
+    int CaretColumn() const noexcept;
+    std::int64_t TopLine() const noexcept;
 
     // Selects the whole text; the caret goes to its end when CaretAtEnd is
     // set, to its start otherwise.
@@ -91,12 +89,8 @@ public:
 
     QFont FixedFont() const { return FFixedFont; }
     void SetFixedFont(const QFont &Value);
-    QColor FixedFontColor() const { return FFontColor; }
+    QColor FixedFontColor() const;
     void SetFixedFontColor(const QColor &Value);
-
-    TViewerController *Controller() const noexcept { return FController.data(); }
-    // The controller that translates keys (none: keys do nothing here).
-    void SetController(TViewerController *Value);
 
     const TTextDocument &Document() const noexcept { return *FDocument; }
 
@@ -106,62 +100,16 @@ Q_SIGNALS:
     void LineCountProgress(qint64 Lines, qint64 Bytes);
     void LineCountSettled(qint64 Lines);
 
-protected:
-    void paintEvent(QPaintEvent *Event) override;
-    void resizeEvent(QResizeEvent *Event) override;
-    void keyPressEvent(QKeyEvent *Event) override;
-    void mousePressEvent(QMouseEvent *Event) override;
-    void mouseMoveEvent(QMouseEvent *Event) override;
-    void mouseReleaseEvent(QMouseEvent *Event) override;
-    void mouseDoubleClickEvent(QMouseEvent *Event) override;
-    void focusInEvent(QFocusEvent *Event) override;
-    void focusOutEvent(QFocusEvent *Event) override;
-    void scrollContentsBy(int Dx, int Dy) override;
-
 private:
-    struct TPos
-    {
-        std::int64_t Line = 0;
-        std::int64_t Column = 0;
-        friend bool operator==(const TPos &, const TPos &) = default;
-        friend auto operator<=>(const TPos &, const TPos &) = default;
-    };
-
-    static int Clamp32(std::int64_t Value) noexcept;
-    bool HasSelection() const noexcept { return FAnchor != FCaret; }
-    int VisibleRows() const;
-    int VisibleColumns() const;
-    std::int64_t LastLine() const;
-    TPos Snap(TPos Pos);
-    TPos PosAt(const QPoint &Point);
-    void MoveCaret(TPos Pos, bool Extend);
-    void EnsureCaretVisible();
     void ShowStatus();
-    void UpdateScrollBars();
     void OnProgress();
     void OnSettled();
-    bool Execute(TViewerCommand Command);
-    TPos Moved(TViewerCommand Command);
-    TPos WordMove(TPos From, bool Forward);
-    void SelectWordAt(TPos Pos);
-    void PaintLine(QPainter &Painter, std::int64_t Line, int Y);
-    void DrawRun(QPainter &Painter, int X, int Y, const QString &Text);
-    void ResetPositions();
 
     std::unique_ptr<TTextDocument> FDocument;
-    QPointer<TViewerController> FController;
+    std::unique_ptr<TTextSource> FText;
     QString FFileName;
     QFont FFixedFont;
-    QColor FFontColor;
-    TPos FCaret;
-    TPos FAnchor;
-    std::int64_t FDesiredColumn = 0;
-    std::int64_t FTopLine = 0;
-    std::int64_t FLeftColumn = 0;
     std::int64_t FMaxCopySize = DefaultMaxCopySize;
-    int FCharWidth = 8;
-    int FLineHeight = 16;
-    int FAscent = 12;
     bool FSettledReported = false;
 };
 
