@@ -95,7 +95,10 @@ function(orbalog_library name)
     SOVERSION ${PROJECT_VERSION_MAJOR}
     EXPORT_NAME ${ARG_EXPORT_NAME}
     INSTALL_RPATH "$ORIGIN")
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  # Loaded once per process: a host that unloads a plugin standing on the
+  # library (Qt Designer's) leaves it, and its module-level state, in place
+  # until the process ends.
+  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,-z,nodelete)
   target_include_directories(${name} PUBLIC
     $<BUILD_INTERFACE:${ORBALOG_INCLUDE_STAGE}>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)

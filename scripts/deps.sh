@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-qpa-plugins
-  qt6-tools-dev qt6-tools-dev-tools
+  qt6-tools-dev qt6-tools-dev-tools libqt6opengl6-dev
   libspdlog-dev libbenchmark-dev
   poppler-utils fonts-dejavu-core
   faketime fonts-urw-base35 xvfb xauth imagemagick

@@ -30,7 +30,8 @@ foreach(internal TLineIndex TFileReader TIniFile TTextFile FileNames TTracerVari
 endforeach()
 
 run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/build -DCMAKE_PREFIX_PATH=${prefix}
-  -DORBALOG_INCLUDE_DIR=${prefix}/include)
+  -DORBALOG_INCLUDE_DIR=${prefix}/include -DORBALOG_DESIGNED_FORM_DIR=${FORM_DIR}
+  -DORBALOG_DESIGNER_PLUGIN=${DESIGNER_PLUGIN})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 
 set(env ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=${WORK_DIR}/config)
@@ -64,9 +65,39 @@ if(NOT log MATCHES "     2  Opening data.db \\(1\\)\n     3  Cannot open data.db
   message(FATAL_ERROR "unexpected files:\n${log}\n${errors}")
 endif()
 
+# A form designed with the four palette components builds and traces.
+file(MAKE_DIRECTORY ${WORK_DIR}/designed)
+run(${env} ${WORK_DIR}/build/designed ${WORK_DIR}/designed)
+file(READ ${WORK_DIR}/designed/designed.log log)
+file(READ ${WORK_DIR}/designed/window.log window)
+if(NOT log MATCHES "     2  designed record 7\n" OR NOT window MATCHES "window record 8")
+  message(FATAL_ERROR "unexpected designed form logs:\n${log}\n${window}")
+endif()
+
+# The Designer plugin lies in <libdir>/qt6/plugins/designer, stands on the
+# installed libraries, and shows the palette to a program that looks where
+# Designer looks, given QT_PLUGIN_PATH.
+if(DESIGNER_PLUGIN)
+  file(GLOB_RECURSE plugin ${prefix}/*/liborbalog_designer.so)
+  if(NOT plugin MATCHES "/qt6/plugins/designer/liborbalog_designer.so$")
+    message(FATAL_ERROR "Designer plugin not installed in a qt6/plugins/designer folder: ${plugin}")
+  endif()
+  run(ldd ${plugin})
+  if(NOT output MATCHES "libOrbalogWidgets[^\n]*=> ${prefix}/")
+    message(FATAL_ERROR "the installed plugin does not load the installed library:\n${output}")
+  endif()
+  cmake_path(GET plugin PARENT_PATH plugins)
+  cmake_path(GET plugins PARENT_PATH plugins)
+  run(${env} QT_PLUGIN_PATH=${plugins} ${WORK_DIR}/build/palette)
+  if(NOT output MATCHES "QEL TTracing\nQEL TWatchTracing\nQEL TOrbalog\nQEL TFileViewer\n")
+    message(FATAL_ERROR "unexpected palette from the installed plugin:\n${output}")
+  endif()
+endif()
+
 execute_process(COMMAND ${env} ${prefix}/bin/orbalog-viewer --version
   RESULT_VARIABLE result OUTPUT_VARIABLE version ERROR_VARIABLE version)
 if(NOT result EQUAL 0 OR NOT version MATCHES "orbalog-viewer 1.01")
   message(FATAL_ERROR "installed orbalog-viewer did not run (${result}):\n${version}")
 endif()
-message(STATUS "installed package: console, widgets and whole consumers built and traced; orbalog-viewer runs")
+message(STATUS "installed package: console, widgets, whole and designed-form consumers built and traced; "
+  "the Designer plugin shows QEL; orbalog-viewer runs")

@@ -1,0 +1,99 @@
+#pragma once
+// Palette registration: what a form designer offers of this library.
+//
+// A designer collects the palette by running the package's Register() with a
+// TPaletteRegistry collecting; Register() calls RegisterComponents once with
+// the page name and the component classes in palette order, and the registry
+// keeps each call as it was made:
+//
+//     Orbalog::TPaletteRegistry palette;
+//     palette.Collect(Orbalog::Register);
+//     for (const Orbalog::TPalettePage &page : palette.Pages()) ...
+//
+// A component class names the component (TTracing), the widget that holds it
+// on a form (TTracingHost) and how a designer makes one of those.
+
+#include <Orbalog/OrbalogWidgetsExport.h>
+
+#include <QList>
+#include <QPixmap>
+#include <QString>
+
+#include <initializer_list>
+
+class QWidget;
+struct QMetaObject;
+
+namespace Orbalog {
+
+struct ORBALOG_WIDGETS_EXPORT TComponentClass
+{
+    const QMetaObject *Class = nullptr; // the component: TTracing
+    const QMetaObject *HostClass = nullptr; // its widget on a form: TTracingHost
+    // Makes a host under Parent; a designing host shows the component's
+    // bitmap and its component neither starts nor writes.
+    QWidget *(*CreateHost)(QWidget *Parent, bool Designing) = nullptr;
+
+    // "TTracing": the class name without its namespace, the palette's name.
+    QString Name() const;
+    // "Orbalog::TTracingHost", the class a form stores.
+    QString HostName() const;
+    // "<Orbalog/TTracingHost.h>", the header a compiled form includes.
+    QString HostInclude() const;
+    // "TTRACING": the bitmap resource, named after the class in upper case.
+    QString BitmapName() const;
+    // The bitmap as the palette shows it (its bottom-left colour transparent).
+    QPixmap Bitmap() const;
+};
+
+// One RegisterComponents call: a page and its classes, in order.
+struct ORBALOG_WIDGETS_EXPORT TPalettePage
+{
+    QString Name;
+    QList<TComponentClass> Classes;
+};
+
+class ORBALOG_WIDGETS_EXPORT TPaletteRegistry
+{
+public:
+    TPaletteRegistry();
+    ~TPaletteRegistry();
+    TPaletteRegistry(const TPaletteRegistry &) = delete;
+    TPaletteRegistry &operator=(const TPaletteRegistry &) = delete;
+
+    // Runs RegisterProc with this registry receiving its RegisterComponents
+    // calls, then gives the previous one back (even when RegisterProc raises).
+    void Collect(void (*RegisterProc)());
+
+    void RegisterComponents(const QString &Page, std::initializer_list<TComponentClass> Classes);
+
+    // The calls received, in order.
+    const QList<TPalettePage> &Pages() const { return FPages; }
+
+    // The registry collecting now, or null.
+    static TPaletteRegistry *Collecting();
+
+private:
+    QList<TPalettePage> FPages;
+};
+
+// Puts Classes on the palette page Page of the registry collecting now.
+// Raises Exception("Invalid component registration") when none collects.
+ORBALOG_WIDGETS_EXPORT void RegisterComponents(const QString &Page, std::initializer_list<TComponentClass> Classes);
+
+// The component class of T, with the host its THostOf specialisation names.
+template<class T>
+struct THostOf;
+
+template<class T>
+TComponentClass ClassOf()
+{
+    using THost = typename THostOf<T>::Type;
+    return TComponentClass{
+        &T::staticMetaObject,
+        &THost::staticMetaObject,
+        [](QWidget *Parent, bool Designing) -> QWidget * { return new THost(Parent, Designing); },
+    };
+}
+
+} // namespace Orbalog
