@@ -206,39 +206,44 @@ void TLineFilter::Clear()
     FBatch.clear();
     FPosition = 0;
     FLine = 0;
+    FTailLine.store(-1);
 }
 
 std::int64_t TLineFilter::Count() const
 {
-    return FLines.Count();
+    return FLines.Count() + (FTailLine.load(std::memory_order_acquire) >= 0 ? 1 : 0);
 }
 
 std::int64_t TLineFilter::Line(std::int64_t Index) const
 {
+    const std::int64_t complete = FLines.Count();
+    if (Index == complete)
+        return FTailLine.load(std::memory_order_acquire);
     return FLines.At(Index);
 }
 
 std::int64_t TLineFilter::IndexOf(std::int64_t Line) const
 {
-    return FLines.LowerBound(Line);
+    const std::int64_t index = FLines.LowerBound(Line);
+    const std::int64_t tail = FTailLine.load(std::memory_order_acquire);
+    return index == FLines.Count() && tail >= 0 && tail < Line ? index + 1 : index;
 }
 
 void TLineFilter::Launch()
 {
-    // Complete lines only: a line still being written is filtered once it
-    // has its end, or, in a file that is not growing, once the count settled.
-    std::int64_t limit = FDocument.IndexedEnd();
-    if (FDocument.IsCounted() && FDocument.Size() > limit)
-        limit = FDocument.Size();
+    // Complete lines go into the list; a last line without its end yet is
+    // looked at apart, and again once it is complete.
+    const std::int64_t limit = FDocument.IndexedEnd();
+    const std::int64_t tail = FDocument.IsCounted() ? FDocument.Size() : limit;
     FPending = false;
-    if (limit <= FPosition) {
+    if (limit <= FPosition && tail <= limit && FTailLine.load() < 0) {
         Q_EMIT Finished(Count(), false);
         return;
     }
     if (FSearch)
         FSearch->SetControl(&FTask.CancelFlag(), nullptr);
     FTask.Run(
-        limit - FPosition, [this, limit] { Work(limit); },
+        tail - FPosition, [this, limit, tail] { Work(limit, tail); },
         [this] {
             if (FPending)
                 Launch();
@@ -278,7 +283,29 @@ bool TLineFilter::LineMatches(const unsigned char *Data, std::size_t Start, std:
     return FExpression.match(text).hasMatch();
 }
 
-void TLineFilter::Work(std::int64_t Limit)
+void TLineFilter::Work(std::int64_t Limit, std::int64_t Tail)
+{
+    FTailLine.store(-1, std::memory_order_release);
+    if (FPosition < Limit)
+        WorkLines(Limit);
+    if (Tail > Limit && FPosition == Limit && !FTask.CancelFlag().load()) {
+        // Read whole: a tail is what was written since the last line end.
+        std::vector<unsigned char> line(std::size_t(Tail - Limit));
+        line.resize(FDocument.Reader().ReadAt(Limit, line.data(), line.size()));
+        const std::size_t end = ContentEnd(line.data(), 0, line.size());
+        bool matches = false;
+        if (FOptions.RegularExpression) {
+            matches = (!FSearch || FSearch->FindIn(reinterpret_cast<const char *>(line.data()), end, 0, end, false) >= 0) &&
+                      LineMatches(line.data(), 0, end);
+        } else {
+            matches = FSearch->FindIn(reinterpret_cast<const char *>(line.data()), end, 0, end, false) >= 0;
+        }
+        if (matches)
+            FTailLine.store(FLine, std::memory_order_release);
+    }
+}
+
+void TLineFilter::WorkLines(std::int64_t Limit)
 {
     const TFileReader &reader = FDocument.Reader();
     const TextKernels::TKernels &kernels = TextKernels::Kernels();
@@ -444,8 +471,6 @@ void TLineFilter::Work(std::int64_t Limit)
         return true;
     };
     reader.Visit(FPosition, Limit, FSearch->MaxPrefix() + 4, FSearch->MaxLength() + 4, visit, FScratch);
-    if (skipping && FPosition >= Limit)
-        ++FLine; // the last line, without an end
     Flush();
 }
 

@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -78,8 +79,10 @@ private:
     void Launch();
     void OnGrown();
     void OnReloaded();
-    // Filters the complete lines in [FPosition, Limit) (worker thread).
-    void Work(std::int64_t Limit);
+    // Filters the complete lines in [FPosition, Limit) and, when Tail lies
+    // past Limit, the unfinished line [Limit, Tail) apart (worker thread).
+    void Work(std::int64_t Limit, std::int64_t Tail);
+    void WorkLines(std::int64_t Limit);
     bool LineMatches(const unsigned char *Data, std::size_t Start, std::size_t End);
     void Flush();
 
@@ -98,6 +101,9 @@ private:
     // number of the line that starts there.
     std::int64_t FPosition = 0;
     std::int64_t FLine = 0;
+    // The unfinished last line, when it matches: kept apart from FLines, as
+    // it is filtered again once it has its end.
+    std::atomic<std::int64_t> FTailLine{-1};
 };
 
 } // namespace Orbalog

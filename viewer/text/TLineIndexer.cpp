@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <limits>
 
 namespace Orbalog {
@@ -27,6 +28,10 @@ void TLineIndexer::Start(const TFileReader &Reader, TLineIndex &Index)
     FIndex->Clear();
     FIndex->SetReader(&Reader);
     FState = {};
+    {
+        std::lock_guard guard(FPrintLock);
+        FHeadLength = FTailLength = 0;
+    }
     FScanned.store(0, std::memory_order_release);
     FCovered.store(0, std::memory_order_release);
     FSettledSize.store(0, std::memory_order_release);
@@ -102,6 +107,7 @@ TLineIndexer::TStep TLineIndexer::Scan(std::int64_t Limit, bool Mapped)
             const std::size_t done =
                 kernels.Index(Window.Data, position, stop, Window.Length, Window.Base, FState, FFound);
             FIndex->Publish(FFound, FState);
+            TakePrint(Window.Data, position, done, Window.Base);
             FScanned.store(Window.Base + std::int64_t(done), std::memory_order_release);
             Notify();
             if (done < stop) {
@@ -153,6 +159,38 @@ void TLineIndexer::Settle()
     Notify();
     Q_EMIT Progress(FIndex->Lines(), FScanned.load(std::memory_order_relaxed));
     Q_EMIT Settled(FIndex->Lines());
+}
+
+void TLineIndexer::TakePrint(const unsigned char *Data, std::size_t From, std::size_t To, std::int64_t Base)
+{
+    // Plain copies into fixed arrays: this runs over mapped bytes.
+    std::lock_guard guard(FPrintLock);
+    const std::int64_t from = Base + std::int64_t(From);
+    if (from < std::int64_t(PrintBytes)) {
+        const std::size_t end = std::min<std::size_t>(PrintBytes, std::size_t(Base) + To);
+        if (end > std::size_t(from)) {
+            std::memcpy(FHead + from, Data + From, end - std::size_t(from));
+            FHeadLength = std::max(FHeadLength, end);
+        }
+    }
+    const std::size_t fresh = To - From;
+    if (fresh >= PrintBytes) {
+        std::memcpy(FTail, Data + To - PrintBytes, PrintBytes);
+        FTailLength = PrintBytes;
+        return;
+    }
+    const std::size_t keep = std::min(FTailLength, PrintBytes - fresh);
+    std::memmove(FTail, FTail + FTailLength - keep, keep);
+    std::memcpy(FTail + keep, Data + From, fresh);
+    FTailLength = keep + fresh;
+}
+
+void TLineIndexer::Fingerprint(QByteArray &Head, QByteArray &Tail, std::int64_t &TailOffset) const
+{
+    std::lock_guard guard(FPrintLock);
+    Head = QByteArray(reinterpret_cast<const char *>(FHead), qsizetype(FHeadLength));
+    Tail = QByteArray(reinterpret_cast<const char *>(FTail), qsizetype(FTailLength));
+    TailOffset = FScanned.load(std::memory_order_acquire) - std::int64_t(FTailLength);
 }
 
 void TLineIndexer::Notify()

@@ -13,6 +13,7 @@
 #include <Orbalog/OrbalogWidgetsExport.h>
 #include <Orbalog/private/TextKernels.h>
 
+#include <QByteArray>
 #include <QObject>
 
 #include <atomic>
@@ -55,6 +56,12 @@ public:
     // The file size seen when the run settled.
     std::int64_t SettledSize() const noexcept { return FSettledSize.load(std::memory_order_acquire); }
 
+    static constexpr std::size_t PrintBytes = 256;
+    // The bytes the index was built from at the file's start and just
+    // before ScannedBytes(), as the scan read them: a later look at the file
+    // tells by them whether it was rewritten.
+    void Fingerprint(QByteArray &Head, QByteArray &Tail, std::int64_t &TailOffset) const;
+
     // Blocks until the index holds more than Line lines or the run settled.
     void WaitForLine(std::int64_t Line);
     // Blocks until the index covers byte Offset or the run settled.
@@ -77,6 +84,7 @@ private:
     void Run();
     void Settle();
     void Notify();
+    void TakePrint(const unsigned char *Data, std::size_t From, std::size_t To, std::int64_t Base);
 
     const TFileReader *FReader = nullptr;
     TLineIndex *FIndex = nullptr;
@@ -90,6 +98,11 @@ private:
     std::atomic<std::int64_t> FScanned{0};
     std::atomic<std::int64_t> FCovered{0}; // bytes looked at, a pending CR included
     std::atomic<std::int64_t> FSettledSize{0};
+    mutable std::mutex FPrintLock;
+    unsigned char FHead[PrintBytes] = {};
+    std::size_t FHeadLength = 0;
+    unsigned char FTail[PrintBytes] = {};
+    std::size_t FTailLength = 0;
     std::mutex FWaitLock;
     std::condition_variable FWaitSignal;
 };

@@ -41,7 +41,7 @@ void TTextDocument::Open(const QString &Path)
     FReader.Open(Path);
     FPath = Path;
     FIndexer.Start(FReader, FIndex);
-    TakeFingerprint(true);
+    TakeFingerprint();
     FReader.Stat(FSeenSize, FSeenModified);
     FWatcher.addPath(Path);
     FPoll.start();
@@ -70,22 +70,15 @@ void TTextDocument::SetPollInterval(int Milliseconds)
     FPoll.setInterval(Milliseconds);
 }
 
-void TTextDocument::TakeFingerprint(bool HeadOnly)
+void TTextDocument::TakeFingerprint()
 {
-    const std::int64_t covered = TailEnd();
-    FHead.resize(qsizetype(PrintBytes));
-    FHead.resize(qsizetype(FReader.ReadAt(0, FHead.data(), PrintBytes)));
-    if (HeadOnly)
-        return;
-    FTailOffset = std::max<std::int64_t>(covered - std::int64_t(PrintBytes), 0);
-    FTail.resize(qsizetype(covered - FTailOffset));
-    FTail.resize(qsizetype(FReader.ReadAt(FTailOffset, FTail.data(), std::size_t(FTail.size()))));
+    FIndexer.Fingerprint(FHead, FTail, FTailOffset);
 }
 
 bool TTextDocument::FingerprintHolds() const
 {
-    char bytes[PrintBytes];
-    // The head may have been shorter than PrintBytes and grown since.
+    char bytes[TLineIndexer::PrintBytes];
+    // The head may have been shorter than a full print and grown since.
     if (FReader.ReadAt(0, bytes, std::size_t(FHead.size())) != std::size_t(FHead.size()) ||
         std::memcmp(bytes, FHead.constData(), std::size_t(FHead.size())) != 0)
         return false;
@@ -141,12 +134,17 @@ void TTextDocument::OnSettled()
         Reload(TChange::Truncated);
         return;
     }
-    const bool first = FTail.isEmpty() && !FGrowing;
-    if (first && !FHead.isEmpty() && !FingerprintHolds()) {
-        Reload(TChange::Rewritten); // rewritten while the first count ran
+    // The bytes indexed must still be there: the file may have changed
+    // while the count ran.
+    TakeFingerprint();
+    if (FReader.Size() < TailEnd()) {
+        Reload(TChange::Truncated);
         return;
     }
-    TakeFingerprint(false);
+    if (!FingerprintHolds()) {
+        Reload(TChange::Rewritten);
+        return;
+    }
     if (FGrowing) {
         FGrowing = false;
         if (Lines() != FLinesBefore || TailEnd() > FIndex.End() || FIndex.Lines() != FCompleteBefore)
@@ -174,7 +172,7 @@ void TTextDocument::Reload(TChange Change)
         return;
     }
     FIndexer.Start(FReader, FIndex);
-    TakeFingerprint(true);
+    TakeFingerprint();
     FReader.Stat(FSeenSize, FSeenModified);
     if (!FWatcher.files().contains(FPath))
         FWatcher.addPath(FPath);

@@ -44,7 +44,6 @@ class TTextDocument : public QObject
 public:
     static constexpr std::int64_t LongLine = 64 * 1024;
     static constexpr int DefaultPollInterval = 100;
-    static constexpr std::size_t PrintBytes = 256;
 
     // Why the document opened its file afresh.
     enum class TChange
@@ -154,7 +153,7 @@ private:
     void Reload(TChange Change);
     void OnSettled();
     // The first bytes of the file and the last ones indexed, as last seen.
-    void TakeFingerprint(bool HeadOnly);
+    void TakeFingerprint();
     bool FingerprintHolds() const;
 
     QString FPath;
