@@ -144,6 +144,9 @@ TLineFilter::TLineFilter(TTextDocument &Document, QObject *Parent)
             [this](qint64 Done, qint64 Total) { Q_EMIT Progress(Count(), Done, Total); });
     connect(&FDocument, &TTextDocument::Grown, this, &TLineFilter::OnGrown);
     connect(&FDocument, &TTextDocument::Reloaded, this, &TLineFilter::OnReloaded);
+    // The pass reads through the document's file: it must be over before the
+    // document opens the file afresh.
+    connect(&FDocument, &TTextDocument::AboutToReload, this, [this] { FTask.Cancel(); });
 }
 
 TLineFilter::~TLineFilter()
@@ -347,7 +350,7 @@ void TLineFilter::WorkLines(std::int64_t Limit)
                 from = next;
                 if (FBatch.size() >= BatchSize)
                     Flush();
-                if (from >= length)
+                if (from >= length || ((FLine & 1023) == 0 && cancel.load(std::memory_order_relaxed)))
                     break;
             }
             kept = length - from;
