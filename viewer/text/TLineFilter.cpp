@@ -143,6 +143,10 @@ TLineFilter::TLineFilter(TTextDocument &Document, QObject *Parent)
     connect(&FTask, &TSearchTask::Progress, this,
             [this](qint64 Done, qint64 Total) { Q_EMIT Progress(Count(), Done, Total); });
     connect(&FDocument, &TTextDocument::Grown, this, &TLineFilter::OnGrown);
+    // A pass goes as far as the document has indexed: it goes on as the
+    // count goes on.
+    connect(&FDocument, &TTextDocument::Progress, this, &TLineFilter::OnGrown);
+    connect(&FDocument, &TTextDocument::Settled, this, &TLineFilter::OnGrown);
     connect(&FDocument, &TTextDocument::Reloaded, this, &TLineFilter::OnReloaded);
     // The pass reads through the document's file: it must be over before the
     // document opens the file afresh.
@@ -184,7 +188,7 @@ bool TLineFilter::Start(const TFilterOptions &Options)
                                                 Options.WholeWord);
     }
     FActive = true;
-    Launch();
+    Launch(false);
     return true;
 }
 
@@ -205,42 +209,53 @@ void TLineFilter::Clear()
     FPending = false;
     FSearch.reset();
     FExpression = QRegularExpression();
-    FLines.Clear();
+    FHits.Clear();
     FBatch.clear();
     FPosition = 0;
-    FLine = 0;
-    FTailLine.store(-1);
+    FTailHit.store(-1);
 }
 
 std::int64_t TLineFilter::Count() const
 {
-    return FLines.Count() + (FTailLine.load(std::memory_order_acquire) >= 0 ? 1 : 0);
+    return FHits.Count() + (FTailHit.load(std::memory_order_acquire) >= 0 ? 1 : 0);
+}
+
+std::int64_t TLineFilter::Offset(std::int64_t Index) const
+{
+    if (Index == FHits.Count())
+        return FTailHit.load(std::memory_order_acquire);
+    return FHits.At(Index);
 }
 
 std::int64_t TLineFilter::Line(std::int64_t Index) const
 {
-    const std::int64_t complete = FLines.Count();
-    if (Index == complete)
-        return FTailLine.load(std::memory_order_acquire);
-    return FLines.At(Index);
+    // The pass never goes past what the document has indexed, so this is an
+    // index look-up, with no waiting.
+    const std::int64_t offset = Offset(Index);
+    return offset < 0 ? -1 : FDocument.LineAt(offset);
 }
 
 std::int64_t TLineFilter::IndexOf(std::int64_t Line) const
 {
-    const std::int64_t index = FLines.LowerBound(Line);
-    const std::int64_t tail = FTailLine.load(std::memory_order_acquire);
-    return index == FLines.Count() && tail >= 0 && tail < Line ? index + 1 : index;
+    std::int64_t start = 0, end = 0;
+    if (!FDocument.ContentRange(Line, start, end))
+        return Line <= 0 ? 0 : Count();
+    const std::int64_t index = FHits.LowerBound(start);
+    const std::int64_t tail = FTailHit.load(std::memory_order_acquire);
+    return index == FHits.Count() && tail >= 0 && tail < start ? index + 1 : index;
 }
 
-void TLineFilter::Launch()
+void TLineFilter::Launch(bool Quiet)
 {
     // Complete lines go into the list; a last line without its end yet is
     // looked at apart, and again once it is complete.
     const std::int64_t limit = FDocument.IndexedEnd();
     const std::int64_t tail = FDocument.IsCounted() ? FDocument.Size() : limit;
     FPending = false;
-    if (limit <= FPosition && tail <= limit && FTailLine.load() < 0) {
-        Q_EMIT Finished(Count(), false);
+    if (limit <= FPosition && tail <= limit && FTailHit.load() < 0) {
+        // Nothing new: a start says it is done, a later look stays quiet.
+        if (!Quiet)
+            Q_EMIT Finished(Count(), false);
         return;
     }
     if (FSearch)
@@ -249,7 +264,7 @@ void TLineFilter::Launch()
         tail - FPosition, [this, limit, tail] { Work(limit, tail); },
         [this] {
             if (FPending)
-                Launch();
+                Launch(false);
             else
                 Q_EMIT Finished(Count(), false);
         });
@@ -262,7 +277,7 @@ void TLineFilter::OnGrown()
     if (FTask.IsRunning())
         FPending = true;
     else
-        Launch();
+        Launch(true);
 }
 
 void TLineFilter::OnReloaded()
@@ -276,7 +291,7 @@ void TLineFilter::OnReloaded()
 
 void TLineFilter::Flush()
 {
-    FLines.Append(FBatch.data(), FBatch.size());
+    FHits.Append(FBatch.data(), FBatch.size());
     FBatch.clear();
 }
 
@@ -288,7 +303,7 @@ bool TLineFilter::LineMatches(const unsigned char *Data, std::size_t Start, std:
 
 void TLineFilter::Work(std::int64_t Limit, std::int64_t Tail)
 {
-    FTailLine.store(-1, std::memory_order_release);
+    FTailHit.store(-1, std::memory_order_release);
     if (FPosition < Limit)
         WorkLines(Limit);
     if (Tail > Limit && FPosition == Limit && !FTask.CancelFlag().load()) {
@@ -304,7 +319,7 @@ void TLineFilter::Work(std::int64_t Limit, std::int64_t Tail)
             matches = FSearch->FindIn(reinterpret_cast<const char *>(line.data()), end, 0, end, false) >= 0;
         }
         if (matches)
-            FTailLine.store(FLine, std::memory_order_release);
+            FTailHit.store(Limit, std::memory_order_release);
     }
 }
 
@@ -325,6 +340,7 @@ void TLineFilter::WorkLines(std::int64_t Limit)
         std::vector<unsigned char> buffer;
         std::int64_t position = FPosition;
         std::size_t kept = 0;
+        std::int64_t lines = 0;
         while (position < Limit && !cancel.load(std::memory_order_relaxed)) {
             const std::size_t want = std::size_t(std::min<std::int64_t>(std::int64_t(Step), Limit - position));
             if (buffer.size() < kept + want + 1)
@@ -345,12 +361,12 @@ void TLineFilter::WorkLines(std::int64_t Limit)
                         break;
                 }
                 if (LineMatches(buffer.data(), from, ContentEnd(buffer.data(), from, next)))
-                    FBatch.push_back(FLine);
-                ++FLine;
+                    FBatch.push_back(position - std::int64_t(length) + std::int64_t(from));
+                ++lines;
                 from = next;
                 if (FBatch.size() >= BatchSize)
                     Flush();
-                if (from >= length || ((FLine & 1023) == 0 && cancel.load(std::memory_order_relaxed)))
+                if (from >= length || ((lines & 1023) == 0 && cancel.load(std::memory_order_relaxed)))
                     break;
             }
             kept = length - from;
@@ -399,7 +415,6 @@ void TLineFilter::WorkLines(std::int64_t Limit)
                 return;
             }
             skipping = false;
-            ++FLine;
             pos = next;
         }
         while (pos < To) {
@@ -412,15 +427,15 @@ void TLineFilter::WorkLines(std::int64_t Limit)
                 return false;
             });
             if (!found) {
-                FLine += kernels.Count(data, pos, To, Window.Length);
                 pos = To;
                 break;
             }
-            FLine += kernels.Count(data, pos, start, Window.Length);
+            std::int64_t hit = Window.Base + std::int64_t(start);
             const std::size_t next = kernels.NextEnd(data, end, Window.Length);
             bool matches = true;
             if (FOptions.RegularExpression) {
                 const std::int64_t lineStart = lineStartBefore(Window, start);
+                hit = lineStart;
                 if (next != 0 && lineStart >= Window.Base) {
                     // Copied first: a vanished page must not cut the decoding short.
                     const std::size_t s = std::size_t(lineStart - Window.Base);
@@ -447,7 +462,7 @@ void TLineFilter::WorkLines(std::int64_t Limit)
                 }
             }
             if (matches) {
-                FBatch.push_back(FLine);
+                FBatch.push_back(hit);
                 if (FBatch.size() >= BatchSize)
                     Flush();
             }
@@ -456,7 +471,6 @@ void TLineFilter::WorkLines(std::int64_t Limit)
                 pos = To;
                 break;
             }
-            ++FLine;
             pos = next;
         }
         FPosition = Window.Base + std::int64_t(pos);

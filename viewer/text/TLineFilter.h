@@ -1,10 +1,14 @@
 #pragma once
-// The matching lines of a document: the numbers of the lines that hold a
+// The matching lines of a document: the lines that hold a
 // literal text (match case, whole word: the rules of TTextSearch) or a match
 // of a regular expression, found over the whole file on a worker thread,
 // with progress, a count that grows as the pass runs, and cancel. Once the
 // pass is done the filter keeps up with the document: lines that arrive are
 // filtered as they come (Grown), and a reload of the file starts it again.
+//
+// The filter keeps where each matching line's first hit lies (a compact list
+// of increasing offsets, a byte or three each) and asks the document's index
+// for line numbers when they are wanted; it never counts line ends itself.
 //
 // A regular expression is a QRegularExpression, matched line by line on the
 // line's UTF-8 text; when the expression has text that every match must
@@ -57,12 +61,14 @@ public:
     const TFilterOptions &Options() const noexcept { return FOptions; }
     QString ErrorText() const { return FError; }
 
-    // Matching lines found so far, the Index-th of them, and the position of
-    // the first one at or after Line.
+    // Matching lines found so far, the Index-th of them (its number, or
+    // where in the file its first hit lies), and the position of the first
+    // one at or after Line.
     std::int64_t Count() const;
     std::int64_t Line(std::int64_t Index) const;
+    std::int64_t Offset(std::int64_t Index) const;
     std::int64_t IndexOf(std::int64_t Line) const;
-    std::size_t MemoryBytes() const { return FLines.MemoryBytes(); }
+    std::size_t MemoryBytes() const { return FHits.MemoryBytes(); }
 
     // The text a regular expression must find in every match (UTF-8), or
     // empty when there is none to rely on.
@@ -76,7 +82,7 @@ Q_SIGNALS:
     void Restarted();
 
 private:
-    void Launch();
+    void Launch(bool Quiet);
     void OnGrown();
     void OnReloaded();
     // Filters the complete lines in [FPosition, Limit) and, when Tail lies
@@ -94,16 +100,14 @@ private:
     bool FPending = false;
     std::unique_ptr<TTextSearch> FSearch; // the literal, or the expression's required text
     QRegularExpression FExpression;
-    TLineList FLines;
+    TLineList FHits; // the first hit of each matching line, by file offset
     std::vector<std::int64_t> FBatch;
     std::vector<unsigned char> FScratch;
-    // Where the pass stands: lines before FPosition are done; FLine is the
-    // number of the line that starts there.
+    // Where the pass stands: lines before FPosition are done.
     std::int64_t FPosition = 0;
-    std::int64_t FLine = 0;
-    // The unfinished last line, when it matches: kept apart from FLines, as
-    // it is filtered again once it has its end.
-    std::atomic<std::int64_t> FTailLine{-1};
+    // The unfinished last line (its start), when it matches: kept apart from
+    // FHits, as it is filtered again once it has its end.
+    std::atomic<std::int64_t> FTailHit{-1};
 };
 
 } // namespace Orbalog

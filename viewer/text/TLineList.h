@@ -1,7 +1,7 @@
 #pragma once
-// A growing, increasing list of line numbers kept compact: every 64th
-// number whole, the others as the variable-length distance from the one
-// before, so lines that lie close together cost a byte or two each. One
+// A growing, increasing list of line numbers or offsets kept compact: every
+// 64th number whole, the others as the variable-length distance from the one
+// before, so numbers that lie close together cost a byte or three each. One
 // thread appends while others read; each call takes the list's lock briefly.
 
 #include <Orbalog/OrbalogWidgetsExport.h>
