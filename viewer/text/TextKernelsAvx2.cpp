@@ -27,6 +27,17 @@ struct TAvx2
         const __m256i fold = _mm256_set1_epi8(char(Or));
         return Bits(Data, want, fold) | Bits(Data + 32, want, fold) << 32;
     }
+    static bool Any128(const unsigned char *Data, unsigned char Or, unsigned char Value)
+    {
+        const __m256i want = _mm256_set1_epi8(char(Value));
+        const __m256i fold = _mm256_set1_epi8(char(Or));
+        auto at = [&](int Offset) {
+            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Data + Offset));
+            return _mm256_cmpeq_epi8(_mm256_or_si256(x, fold), want);
+        };
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(at(0), at(32)), _mm256_or_si256(at(64), at(96)));
+        return !_mm256_testz_si256(any, any);
+    }
     static std::uint64_t Equal64(const unsigned char *Data, unsigned char Value)
     {
         const __m256i want = _mm256_set1_epi8(char(Value));

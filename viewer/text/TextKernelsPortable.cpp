@@ -24,6 +24,10 @@ struct TSse2
                Bits(Data + 48, want, fold) << 48;
     }
     static std::uint64_t Equal64(const unsigned char *Data, unsigned char Value) { return Fold64(Data, 0, Value); }
+    static bool Any128(const unsigned char *Data, unsigned char Or, unsigned char Value)
+    {
+        return (Fold64(Data, Or, Value) | Fold64(Data + 64, Or, Value)) != 0;
+    }
 };
 using TSimd = TSse2;
 #else
@@ -37,6 +41,10 @@ struct TPlain
         return mask;
     }
     static std::uint64_t Equal64(const unsigned char *Data, unsigned char Value) { return Fold64(Data, 0, Value); }
+    static bool Any128(const unsigned char *Data, unsigned char Or, unsigned char Value)
+    {
+        return (Fold64(Data, Or, Value) | Fold64(Data + 64, Or, Value)) != 0;
+    }
 };
 using TSimd = TPlain;
 #endif
