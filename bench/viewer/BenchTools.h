@@ -55,7 +55,7 @@ inline TToolRun Tool(const QString &Program, const QStringList &Arguments, int R
         output = process.readAllStandardOutput();
     });
     bool ok = false;
-    run.Count = output.trimmed().toLongLong(&ok);
+    run.Count = output.trimmed().split(' ').value(0).toLongLong(&ok); // wc adds the file name
     if (!ok)
         run.Count = output.trimmed().isEmpty() ? 0 : -1;
     return run;

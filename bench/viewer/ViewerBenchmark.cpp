@@ -316,7 +316,7 @@ int main(int argc, char **argv)
                        "Shutdown complete",
                        "session opened",
                        "root",
-                       "port [0-9]+ ",
+                       "uid=[0-9]+ failed",
                        "^Mar  ?[0-9]+ [0-9:]+ (alpha|bravo) sshd"};
     const TCase trace{"trace-format log",
                       dir.filePath(QStringLiteral("trace.log")),

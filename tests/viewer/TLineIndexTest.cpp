@@ -12,6 +12,8 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
+
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -311,6 +313,16 @@ void TLineIndexTest::openingUnreadableFileRaises()
     TTextDocument document;
     QVERIFY_THROWS_EXCEPTION(EInOutError, document.Open(dir.filePath(QStringLiteral("missing.log"))));
     QVERIFY_THROWS_EXCEPTION(EInOutError, document.Open(dir.path()));
+    // A FIFO with no writer: refused at once, where a blocking open would
+    // wait for a writer forever.
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    try {
+        document.Open(fifo);
+        QFAIL("a FIFO was opened");
+    } catch (const EInOutError &error) {
+        QVERIFY2(QString::fromStdString(error.what()).contains(QStringLiteral("Not a regular file")), error.what());
+    }
     QVERIFY(!document.IsOpen());
     QCOMPARE(document.Lines(), 0);
 }

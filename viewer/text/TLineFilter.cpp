@@ -245,7 +245,7 @@ std::int64_t TLineFilter::IndexOf(std::int64_t Line) const
     return index == FHits.Count() && tail >= 0 && tail < start ? index + 1 : index;
 }
 
-void TLineFilter::Launch(bool Quiet)
+bool TLineFilter::Launch(bool Quiet)
 {
     // Complete lines go into the list; a last line without its end yet is
     // looked at apart, and again once it is complete.
@@ -256,18 +256,18 @@ void TLineFilter::Launch(bool Quiet)
         // Nothing new: a start says it is done, a later look stays quiet.
         if (!Quiet)
             Q_EMIT Finished(Count(), false);
-        return;
+        return false;
     }
     if (FSearch)
         FSearch->SetControl(&FTask.CancelFlag(), nullptr);
     FTask.Run(
         tail - FPosition, [this, limit, tail] { Work(limit, tail); },
         [this] {
-            if (FPending)
-                Launch(false);
-            else
+            // The pass that ends says Finished, unless more is to be done.
+            if (!(FPending && Launch(true)))
                 Q_EMIT Finished(Count(), false);
         });
+    return true;
 }
 
 void TLineFilter::OnGrown()

@@ -82,7 +82,8 @@ Q_SIGNALS:
     void Restarted();
 
 private:
-    void Launch(bool Quiet);
+    // Starts a pass over what is new; false when there is nothing to do.
+    bool Launch(bool Quiet);
     void OnGrown();
     void OnReloaded();
     // Filters the complete lines in [FPosition, Limit) and, when Tail lies
