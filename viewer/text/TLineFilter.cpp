@@ -212,6 +212,7 @@ void TLineFilter::Clear()
     FHits.Clear();
     FBatch.clear();
     FPosition = 0;
+    FTailChecked = 0;
     FTailHit.store(-1);
 }
 
@@ -252,7 +253,7 @@ bool TLineFilter::Launch(bool Quiet)
     const std::int64_t limit = FDocument.IndexedEnd();
     const std::int64_t tail = FDocument.IsCounted() ? FDocument.Size() : limit;
     FPending = false;
-    if (limit <= FPosition && tail <= limit && FTailHit.load() < 0) {
+    if (limit <= FPosition && tail <= std::max(limit, FTailChecked)) {
         // Nothing new: a start says it is done, a later look stays quiet.
         if (!Quiet)
             Q_EMIT Finished(Count(), false);
@@ -304,6 +305,7 @@ bool TLineFilter::LineMatches(const unsigned char *Data, std::size_t Start, std:
 void TLineFilter::Work(std::int64_t Limit, std::int64_t Tail)
 {
     FTailHit.store(-1, std::memory_order_release);
+    FTailChecked = Tail;
     if (FPosition < Limit)
         WorkLines(Limit);
     if (Tail > Limit && FPosition == Limit && !FTask.CancelFlag().load()) {

@@ -109,6 +109,7 @@ private:
     // The unfinished last line (its start), when it matches: kept apart from
     // FHits, as it is filtered again once it has its end.
     std::atomic<std::int64_t> FTailHit{-1};
+    std::int64_t FTailChecked = 0; // the end of the tail last looked at
 };
 
 } // namespace Orbalog
