@@ -419,19 +419,11 @@ void TLineFilter::WorkLines(std::int64_t Limit)
             skipping = false;
             pos = next;
         }
-        while (pos < To) {
-            std::size_t start = 0, end = 0;
-            bool found = false;
-            FSearch->ForEach(data, Window.Length, pos, To, [&](std::size_t S, std::size_t E) {
-                start = S;
-                end = E;
-                found = true;
-                return false;
-            });
-            if (!found) {
-                pos = To;
-                break;
-            }
+        // One scan over the range: a hit in a line already taken is passed
+        // over, any other takes its line and moves on to the line's end.
+        auto onHit = [&](std::size_t start, std::size_t end) {
+            if (start < pos)
+                return true;
             std::int64_t hit = Window.Base + std::int64_t(start);
             const std::size_t next = kernels.NextEnd(data, end, Window.Length);
             bool matches = true;
@@ -471,10 +463,14 @@ void TLineFilter::WorkLines(std::int64_t Limit)
             if (next == 0) {
                 skipping = true;
                 pos = To;
-                break;
+                return false;
             }
             pos = next;
-        }
+            return pos < To;
+        };
+        FSearch->ForEach(data, Window.Length, pos, To, onHit);
+        if (!skipping)
+            pos = std::max(pos, To);
         FPosition = Window.Base + std::int64_t(pos);
     };
     auto visit = [&](const TFileReader::TWindow &Window) {
