@@ -485,6 +485,7 @@ void TLineFilter::WorkLines(std::int64_t Limit)
         }
         return true;
     };
+    FSearch->Tune(reader, FPosition, Limit);
     reader.Visit(FPosition, Limit, FSearch->MaxPrefix() + 4, FSearch->MaxLength() + 4, visit, FScratch);
     Flush();
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -16,6 +17,8 @@ namespace {
 
 // How often a byte turns up in typical log text; the search anchors on the
 // pattern's least common bytes.
+} // namespace
+
 int Commonness(unsigned char Byte) noexcept
 {
     if (Byte == ' ')
@@ -38,6 +41,8 @@ int Commonness(unsigned char Byte) noexcept
         return 40;
     return 60;
 }
+
+namespace {
 
 // The characters that fold alike, by their fold: pairs (fold, character)
 // for every character whose fold is another, sorted by fold.
@@ -77,9 +82,16 @@ std::string Encode(char32_t Code)
     return out;
 }
 
-// A probe for a set of byte values, or none when they are too many.
-bool MakeProbe(std::vector<unsigned char> Values, int Offset, TextKernels::TProbe &Probe, int &Cost)
+// A probe for a set of byte values, or none when they are too many. Costs
+// are how often the bytes turn up: in the file, when a sample of it was
+// counted (per million bytes), else by the table above.
+bool MakeProbe(std::vector<unsigned char> Values, int Offset, TextKernels::TProbe &Probe, std::int64_t &Cost,
+               const std::int64_t *Frequency)
 {
+    auto Commonness = [Frequency](unsigned char Byte) -> std::int64_t {
+        return Frequency ? Frequency[Byte] : ::Orbalog::Commonness(Byte);
+    };
+    const std::int64_t extraPair = Frequency ? 0 : 20;
     std::sort(Values.begin(), Values.end());
     Values.erase(std::unique(Values.begin(), Values.end()), Values.end());
     Probe = {};
@@ -98,7 +110,7 @@ bool MakeProbe(std::vector<unsigned char> Values, int Offset, TextKernels::TProb
     for (unsigned char value : Values) {
         Probe.Or[Probe.Pairs] = 0;
         Probe.Value[Probe.Pairs++] = value;
-        Cost += Commonness(value) + 20;
+        Cost += Commonness(value) + extraPair;
     }
     return true;
 }
@@ -213,24 +225,55 @@ void TTextSearch::Compile()
         FMaxLength += cls.MaxLength;
 }
 
-void TTextSearch::ChooseProbes()
+void TTextSearch::Tune(const TFileReader &Reader, std::int64_t From, std::int64_t To)
+{
+    // A few stretches spread over the part to be searched.
+    constexpr std::size_t Piece = 16 * 1024;
+    constexpr int Pieces = 4;
+    std::vector<unsigned char> sample(Piece);
+    std::int64_t counts[256] = {};
+    std::int64_t total = 0;
+    for (int k = 0; k < Pieces; ++k) {
+        const std::int64_t at = From + (To - From) / Pieces * k;
+        const std::size_t got =
+            Reader.ReadAt(at, sample.data(), std::size_t(std::min<std::int64_t>(std::int64_t(Piece), To - at)));
+        for (std::size_t i = 0; i < got; ++i)
+            ++counts[sample[i]];
+        total += std::int64_t(got);
+    }
+    FTuned = true;
+    if (total < std::int64_t(Piece))
+        return; // too little to go by: the table stays
+    std::int64_t frequency[256];
+    for (int b = 0; b < 256; ++b)
+        frequency[b] = 1 + counts[b] * 1000000 / total;
+    ChooseProbes(frequency);
+}
+
+void TTextSearch::ChooseProbes(const std::int64_t *Frequency)
 {
     if (FClasses.empty())
         return;
+    FMinPrefix = FMaxPrefix = 0;
     struct TCandidate
     {
         TextKernels::TProbe Probe;
-        int Cost;
+        std::int64_t Cost;
     };
-    int bestScore = 1 << 30;
-    auto consider = [&](std::size_t Anchor, std::vector<TCandidate> &Candidates, int Penalty) {
+    // Fixed costs weigh a single probe and a class of several lengths; with
+    // counted frequencies they are small against the frequencies.
+    const std::int64_t single = Frequency ? 0 : 60;
+    const std::int64_t mixed = Frequency ? 1000 : 100;
+    std::int64_t bestScore = std::numeric_limits<std::int64_t>::max();
+    auto consider = [&](std::size_t Anchor, std::vector<TCandidate> &Candidates, std::int64_t Penalty) {
         if (Candidates.empty())
             return;
         std::sort(Candidates.begin(), Candidates.end(),
                   [](const TCandidate &a, const TCandidate &b) { return a.Cost < b.Cost; });
         const TCandidate &first = Candidates[0];
         const TCandidate &second = Candidates.size() > 1 ? Candidates[1] : Candidates[0];
-        const int score = first.Cost + second.Cost + (Candidates.size() > 1 ? 0 : 60) + Penalty;
+        const std::int64_t score =
+            first.Cost + (Candidates.size() > 1 ? second.Cost : first.Cost + single) + Penalty;
         if (score >= bestScore)
             return;
         bestScore = score;
@@ -247,8 +290,8 @@ void TTextSearch::ChooseProbes()
             for (std::uint32_t k = 0; k < FClasses[c].Count; ++k)
                 firsts.push_back(static_cast<unsigned char>(FBytes[FAlternatives[FClasses[c].First + k].Offset]));
             std::vector<TCandidate> one(1);
-            if (MakeProbe(firsts, 0, one[0].Probe, one[0].Cost))
-                consider(c, one, 100);
+            if (MakeProbe(firsts, 0, one[0].Probe, one[0].Cost, Frequency))
+                consider(c, one, mixed);
             ++c;
             continue;
         }
@@ -264,13 +307,13 @@ void TTextSearch::ChooseProbes()
                 for (std::uint32_t k = 0; k < cls.Count; ++k)
                     values.push_back(static_cast<unsigned char>(FBytes[FAlternatives[cls.First + k].Offset + b]));
                 TCandidate candidate;
-                if (MakeProbe(values, offset, candidate.Probe, candidate.Cost))
+                if (MakeProbe(values, offset, candidate.Probe, candidate.Cost, Frequency))
                     candidates.push_back(candidate);
             }
         }
         consider(runStart, candidates, 0);
     }
-    if (bestScore == 1 << 30) {
+    if (bestScore == std::numeric_limits<std::int64_t>::max()) {
         // Nothing to anchor on: every position is a candidate.
         FAnchorClass = 0;
         FFirstProbe.Pairs = FSecondProbe.Pairs = 1;
@@ -417,6 +460,8 @@ std::int64_t TTextSearch::Pass(const TFileReader &Reader, std::int64_t From, std
 std::int64_t TTextSearch::FindForward(const TFileReader &Reader, std::int64_t From, std::int64_t To)
 {
     From = std::max<std::int64_t>(From, 0);
+    if (!FTuned && To - From > std::int64_t(BlockSize))
+        Tune(Reader, From, To);
     // Close hits (the next one on screen) are found with a short read, before
     // any mapping is set up.
     const std::int64_t near = std::min(To, From + std::int64_t(BlockSize) / 4);
@@ -429,6 +474,8 @@ std::int64_t TTextSearch::FindForward(const TFileReader &Reader, std::int64_t Fr
 std::int64_t TTextSearch::FindBackward(const TFileReader &Reader, std::int64_t From, std::int64_t Before)
 {
     From = std::max<std::int64_t>(From, 0);
+    if (!FTuned && Before - From > std::int64_t(BlockSize))
+        Tune(Reader, From, Before);
     std::int64_t step = std::int64_t(BlockSize) / 4;
     for (std::int64_t high = Before; high > From && !WasCancelled(); high -= step, step = std::int64_t(16) << 20) {
         const std::int64_t low = std::max(From, high - step);

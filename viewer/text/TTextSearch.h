@@ -14,8 +14,9 @@
 //
 // The pattern becomes a sequence of character classes, each the UTF-8 forms
 // that fold alike. The scan looks for two of the rarest bytes of the pattern
-// at their fixed distance, 64 positions at a time, and checks the few
-// candidates in full; plain ASCII patterns take the same road at full speed.
+// (by a sample of the file searched) at their fixed distance, 128 positions
+// at a time, and checks the few candidates in full; plain ASCII patterns
+// take the same road at full speed.
 
 #include <Orbalog/OrbalogWidgetsExport.h>
 #include <Orbalog/private/TextKernels.h>
@@ -52,6 +53,11 @@ public:
         FCancel = Cancel;
         FDone = Done;
     }
+    // Chooses the anchor bytes by how often bytes turn up in a few samples
+    // of the file's part [From, To) rather than by a fixed table. Whole-file
+    // searches do it on their own; a caller that scans windows itself may.
+    void Tune(const TFileReader &Reader, std::int64_t From, std::int64_t To);
+
     // Whether whole-file searches may map the file (tests turn it off to
     // cross read blocks).
     void SetMapped(bool Mapped) { FMapped = Mapped; }
@@ -104,7 +110,7 @@ private:
     };
 
     void Compile();
-    void ChooseProbes();
+    void ChooseProbes(const std::int64_t *Frequency = nullptr);
     bool Scan(const unsigned char *Data, std::size_t Length, std::size_t First, std::size_t Limit, THit OnHit,
               void *Context) const;
     // Matches the pattern with its anchor class at At; the hit's bounds.
@@ -116,6 +122,7 @@ private:
     bool FMatchCase;
     bool FWholeWord;
     bool FMapped = true;
+    bool FTuned = false;
     std::string FBytes;
     std::vector<TAlternative> FAlternatives;
     std::vector<TClass> FClasses;
