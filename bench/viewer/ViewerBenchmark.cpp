@@ -1,37 +1,120 @@
-// Measures the text-file viewer on a generated 1 GiB trace log against the
-// standard tools, on the same cached file in the same run: the full line
-// count against wc -l, a search that finds only the last line against
-// grep -F -c (plain, -i, -w), opening to the first painted screen, going to
-// the last line, and the index's memory per line. The file lives in a
-// temporary folder and is deleted at the end.
+// Measures the viewer's text layer on two generated 1 GiB logs, a
+// syslog-like one (lines of varying length averaging about 200 bytes, a few
+// of 64 KiB to 2 MiB, some UTF-8 and Latin-1 bytes) and one in the trace
+// format, against the standard tools on the same cached file in the same
+// run, everything pinned to one core: the line count and index against
+// wc -l; literal search (match case, any case, whole word) against
+// rg -F -c with the same options (grep -F -c beside it); the matching-lines
+// filter, literal and by regular expression, against rg and grep -E; the
+// index's memory per line; opening to the first painted screen; and how soon
+// a line appended to an open file is known. The files go into the folder
+// given (a temporary one by default) and are deleted at the end.
+//
+//   orbalog-viewer-bench [folder]
+
+#include "../PinToOneCore.h"
+#include "BenchTools.h"
 
 #include <Orbalog/private/TFileReader.h>
+#include <Orbalog/private/TLineFilter.h>
 #include <Orbalog/private/TTextDocument.h>
-#include <Orbalog/TTextFileViewer.h>
 #include <Orbalog/private/TTextSearch.h>
+#include <Orbalog/TTextFileViewer.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
-#include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <cstdio>
-#include <functional>
+#include <vector>
 
 using namespace Orbalog;
+using Bench::Best;
+using Bench::Row;
+using Bench::Tool;
 
 namespace {
 
 constexpr qint64 TargetSize = qint64(1) << 30;
-const char *const LastMessage = "Shutdown complete";
 
-bool Generate(const QString &Path)
+struct TRandom
+{
+    std::uint64_t State = 0x9E3779B97F4A7C15ull;
+    std::uint32_t Next()
+    {
+        State ^= State << 13;
+        State ^= State >> 7;
+        State ^= State << 17;
+        return std::uint32_t(State >> 11);
+    }
+    int Below(int N) { return int(Next() % std::uint32_t(N)); }
+};
+
+bool Flush(QFile &File, QByteArray &Chunk, qint64 &Written, bool Force)
+{
+    if (Chunk.size() < (8 << 20) && !Force)
+        return true;
+    const qint64 n = File.write(Chunk);
+    Chunk.clear();
+    if (n < 0)
+        return false;
+    Written += n;
+    return true;
+}
+
+// Syslog-like lines; the last line is the only one with LastNeedle.
+bool GenerateSyslog(const QString &Path, const char *LastNeedle)
+{
+    QFile file(Path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    static const char *const hosts[] = {"alpha", "bravo", "charlie", "delta"};
+    static const char *const daemons[] = {"sshd", "CRON", "kernel", "systemd", "postfix/smtpd", "dbus-daemon"};
+    static const char *const words[] = {
+        "session", "opened",  "closed",  "for",    "user",    "root",     "from",        "port",   "connection",
+        "timeout", "error",   "warning", "failed", "accepted", "password", "publickey",  "disk",   "full",
+        "mounted", "device",  "network", "link",   "up",      "down",     "restarting", "job",    "finished",
+        "Köthe",   "café",    "naïve",   "Zürich", "Ελλάδα",  "東京",     "caf\xE9",    "na\xEFve", "\xC4rger",
+        "id=4711", "pid=42",  "uid=0",   "status=0/SUCCESS",   "--",     "->",       "[OK]",       "(null)"};
+    TRandom random;
+    QByteArray chunk;
+    chunk.reserve(9 << 20);
+    qint64 written = 0;
+    int line = 0;
+    char head[96];
+    while (written + chunk.size() < TargetSize - (3 << 20)) {
+        const int second = line / 40;
+        const int n = std::snprintf(head, sizeof head, "Mar %2d %02d:%02d:%02d %s %s[%d]: ", 1 + second / 86400 % 28,
+                                    second / 3600 % 24, second / 60 % 60, second % 60, hosts[random.Below(4)],
+                                    daemons[random.Below(6)], 1000 + random.Below(30000));
+        chunk.append(head, n);
+        // Mostly 5 to 40 words; now and then a line of 64 KiB to 2 MiB.
+        const bool huge = line % 200003 == 99999;
+        const int count = huge ? 10000 + random.Below(300000) : 5 + random.Below(36);
+        for (int w = 0; w < count; ++w) {
+            chunk.append(words[random.Below(int(std::size(words)))]);
+            chunk.append(' ');
+        }
+        chunk.append('\n');
+        ++line;
+        if (!Flush(file, chunk, written, false))
+            return false;
+    }
+    chunk.append("Mar 28 23:59:59 alpha systemd[1]: ");
+    chunk.append(LastNeedle);
+    chunk.append('\n');
+    return Flush(file, chunk, written, true);
+}
+
+// Trace-log records as the tracer writes them; the last record alone holds
+// LastNeedle.
+bool GenerateTrace(const QString &Path, const char *LastNeedle)
 {
     QFile file(Path);
     if (!file.open(QIODevice::WriteOnly))
@@ -40,11 +123,11 @@ bool Generate(const QString &Path)
                                            "Cannot open data.db: error %d at step %d",
                                            "Query took %d ms, %d rows returned"};
     QByteArray chunk;
-    chunk.reserve(8 << 20);
+    chunk.reserve(9 << 20);
     qint64 written = 0;
     int record = 0, second = 0;
     char line[160];
-    while (written < TargetSize - 200) {
+    while (written + chunk.size() < TargetSize - 200) {
         if (record % 7 == 0) {
             const int n = std::snprintf(line, sizeof line, "------  03/07/2024 %02d:%02d:%02d ------\r\n",
                                         (second / 3600) % 24, (second / 60) % 60, second % 60);
@@ -57,43 +140,158 @@ bool Generate(const QString &Path)
         chunk.append(line, m + k);
         chunk.append("\r\n");
         ++record;
-        if (chunk.size() >= (8 << 20)) {
-            written += file.write(chunk);
-            chunk.clear();
+        if (!Flush(file, chunk, written, false))
+            return false;
+    }
+    chunk.append(QByteArray::number(record).rightJustified(6, ' ') + "  " + LastNeedle + "\r\n");
+    return Flush(file, chunk, written, true);
+}
+
+struct TCase
+{
+    const char *Name;
+    QString Path;
+    const char *LastNeedle;
+    const char *Common; // a literal on many lines
+    const char *Word;   // a whole word on many lines
+    const char *Expression;
+    const char *ExpressionWithoutText;
+};
+
+void MeasureFile(const TCase &Case)
+{
+    const QString path = Case.Path;
+    const qint64 size = QFileInfo(path).size();
+    Tool(QStringLiteral("cat"), {path}, 1); // into the page cache
+    std::printf("\n== %s: %lld bytes\n", Case.Name, size);
+
+    TTextDocument document;
+    const double count = Best(3, [&] {
+        document.Open(path);
+        document.CountLines();
+    });
+    const Bench::TToolRun wc = Tool(QStringLiteral("wc"), {QStringLiteral("-l"), path});
+    const qint64 lines = document.Lines();
+    std::printf("lines: ours %lld, wc -l %lld (wc counts LF only; a last line without LF is ours alone)\n", lines,
+                wc.Count);
+    Row("line count + index vs wc -l", count, wc, "wc -l", 1.0);
+    std::printf("index memory: %zu bytes, %.3f bytes per line (target <= 1)\n", document.IndexMemory(),
+                double(document.IndexMemory()) / double(lines));
+
+    // Find over the whole file for text only the last line holds.
+    TFileReader reader;
+    reader.Open(path);
+    struct
+    {
+        const char *Name;
+        bool MatchCase, WholeWord;
+        QStringList Flags;
+    } finds[] = {
+        {"find last line, match case vs rg -F -c", true, false, {"-F", "-c"}},
+        {"find last line, any case vs rg -F -i -c", false, false, {"-F", "-i", "-c"}},
+        {"find last line, whole word vs rg -F -w -c", true, true, {"-F", "-w", "-c"}},
+    };
+    for (const auto &find : finds) {
+        TTextSearch search(Case.LastNeedle, find.MatchCase, find.WholeWord);
+        qint64 hit = -1;
+        const double ours = Best(3, [&] { hit = search.FindForward(reader, 0, size); });
+        if (hit < size - 200)
+            std::printf("  unexpected hit at %lld\n", hit);
+        const QStringList arguments = find.Flags + QStringList{QString::fromUtf8(Case.LastNeedle), path};
+        Row(find.Name, ours, Tool(QStringLiteral("rg"), arguments), "rg", 1.0);
+        Row("  the same vs grep", ours, Tool(QStringLiteral("grep"), arguments), "grep", 0);
+    }
+
+    // Matching lines: literal, then regular expressions.
+    struct
+    {
+        const char *Name;
+        TFilterOptions Options;
+        QStringList RgFlags;
+        double Target;
+    } filters[] = {
+        {"matching lines, match case vs rg -F -c", {QString::fromUtf8(Case.Common), true, false, false}, {"-F", "-c"},
+         1.0},
+        {"matching lines, any case vs rg -F -i -c",
+         {QString::fromUtf8(Case.Common).toUpper(), false, false, false},
+         {"-F", "-i", "-c"},
+         1.0},
+        {"matching lines, whole word vs rg -F -w -c", {QString::fromUtf8(Case.Word), true, true, false}, {"-F", "-w", "-c"},
+         1.0},
+        {"expression with text vs rg -c", {QString::fromUtf8(Case.Expression), true, false, true}, {"-c"}, 0},
+        {"expression without text vs rg -c",
+         {QString::fromUtf8(Case.ExpressionWithoutText), true, false, true},
+         {"-c"},
+         0},
+    };
+    for (const auto &filter : filters) {
+        long long ours = 0;
+        const int runs = filter.Options.RegularExpression ? 1 : 3;
+        const double seconds = Best(runs, [&] { ours = Bench::FilterCount(document, filter.Options); });
+        const QStringList arguments = filter.RgFlags + QStringList{filter.Options.Pattern, path};
+        const Bench::TToolRun rg = Tool(QStringLiteral("rg"), arguments, runs);
+        std::printf("  pattern \"%s\": %lld lines, rg %lld\n", qPrintable(filter.Options.Pattern), ours, rg.Count);
+        Row(filter.Name, seconds, rg, "rg", filter.Target);
+        if (filter.Options.RegularExpression) {
+            const Bench::TToolRun grep = Tool(QStringLiteral("grep"),
+                                              {QStringLiteral("-E"), QStringLiteral("-c"), filter.Options.Pattern, path}, 1);
+            std::printf("  grep -E -c: %lld lines\n", grep.Count);
+            Row("  the same vs grep -E -c", seconds, grep, "grep", 0);
         }
     }
-    chunk.append(QByteArray::number(record).rightJustified(6, ' ') + "  " + LastMessage + "\r\n");
-    written += file.write(chunk);
-    return written > 0;
+    document.Close();
 }
 
-double Best(int Runs, const std::function<void()> &Work)
+void MeasureScreenAndFollow(const QString &Path, const QString &Folder)
 {
-    double best = 1e30;
-    for (int i = 0; i < Runs; ++i) {
+    std::printf("\n== the view and a live file\n");
+    TTextFileViewer viewer;
+    viewer.resize(800, 600);
+    viewer.show();
+    QCoreApplication::processEvents();
+    double open = 1e30;
+    for (int run = 0; run < 3; ++run) {
         QElapsedTimer timer;
         timer.start();
-        Work();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e9);
+        viewer.SetFileName(Path);
+        viewer.SetIsOpen(true);
+        viewer.viewport()->repaint();
+        open = std::min(open, double(timer.nsecsElapsed()) / 1e6);
+        viewer.SetFileName(QString());
     }
-    return best;
-}
+    std::printf("open to first painted screen: %.2f ms (target < 50 ms) %s\n", open, open < 50 ? "met" : "MISSED");
 
-double Tool(const QString &Program, const QStringList &Arguments)
-{
-    return Best(3, [&] {
-        QProcess process;
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.start(Program, Arguments);
-        process.waitForFinished(-1);
-    });
-}
-
-void Row(const char *What, double Ours, double Theirs, double Target)
-{
-    const double ratio = Ours / Theirs;
-    std::printf("%-34s ours %7.3f s   tool %7.3f s   ratio %5.2f   (target <= %.1f) %s\n", What, Ours, Theirs, ratio,
-                Target, ratio <= Target ? "met" : "MISSED");
+    // A line appended to an open file: how long until the document has it.
+    const QString live = Folder + QStringLiteral("/live.log");
+    {
+        QFile file(live);
+        file.open(QIODevice::WriteOnly);
+        file.write("     0  start\r\n");
+    }
+    TTextDocument document;
+    QSignalSpy grown(&document, &TTextDocument::Grown);
+    document.Open(live);
+    document.CountLines();
+    QCoreApplication::processEvents();
+    std::vector<double> delays;
+    QFile writer(live);
+    writer.open(QIODevice::Append | QIODevice::Unbuffered);
+    for (int i = 1; i <= 20; ++i) {
+        const int before = int(grown.count());
+        QElapsedTimer timer;
+        timer.start();
+        writer.write(QByteArray::number(i).rightJustified(6, ' ') + "  appended record\r\n");
+        while (grown.count() == before && timer.elapsed() < 5000)
+            grown.wait(5);
+        delays.push_back(double(timer.nsecsElapsed()) / 1e6);
+        QTest::qWait(30);
+    }
+    std::sort(delays.begin(), delays.end());
+    std::printf("appended line known: median %.1f ms, slowest %.1f ms of 20 (target <= 250 ms) %s; lines now %lld\n",
+                delays[delays.size() / 2], delays.back(), delays.back() <= 250 ? "met" : "MISSED",
+                qlonglong(document.Lines()));
+    document.Close();
+    QFile::remove(live);
 }
 
 } // namespace
@@ -102,93 +300,40 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    PinToOneCore(); // threads and tools started from here stay on it too
     QApplication application(argc, argv);
     QTemporaryDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) + QStringLiteral("/viewer-bench-XXXXXX")
                                : QDir::tempPath() + QStringLiteral("/viewer-bench-XXXXXX"));
-    const QString path = dir.filePath(QStringLiteral("bench.log"));
-    std::printf("Generating %s ...\n", qPrintable(path));
-    if (!dir.isValid() || !Generate(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "cannot make a folder for the files\n");
         return 1;
     }
-    const qint64 size = QFileInfo(path).size();
-    Tool(QStringLiteral("cat"), {path}); // brings the file into the page cache
-
-    // Line count with the index built.
-    TTextDocument document;
-    const double count = Best(3, [&] {
-        document.Open(path);
-        document.CountLines();
-    });
-    const double wc = Tool(QStringLiteral("wc"), {QStringLiteral("-l"), path});
-    const qint64 lines = document.Lines();
-    std::printf("File: %lld bytes, %lld lines\n", size, lines);
-    Row("line count + index vs wc -l", count, wc, 2.0);
-    std::printf("Index memory: %zu bytes, %.3f bytes per line (target <= 2)\n", document.IndexMemory(),
-                double(document.IndexMemory()) / double(lines));
-
-    // Searches that find only the last line.
-    TFileReader reader;
-    reader.Open(path);
-    struct
-    {
-        const char *Name;
-        const char *Pattern;
-        bool MatchCase;
-        bool WholeWord;
-        QStringList Flags;
-    } searches[] = {
-        {"search vs grep -F -c", LastMessage, true, false, {"-F", "-c"}},
-        {"search any case vs grep -F -i -c", "shutdown COMPLETE", false, false, {"-F", "-i", "-c"}},
-        {"search whole word vs grep -F -w -c", LastMessage, true, true, {"-F", "-w", "-c"}},
-    };
-    for (const auto &search : searches) {
-        TTextSearch engine(search.Pattern, search.MatchCase, search.WholeWord);
-        qint64 hit = -1;
-        const double ours = Best(3, [&] { hit = engine.FindForward(reader, 0, size); });
-        if (hit != size - qint64(std::strlen(LastMessage)) - 2)
-            std::printf("  unexpected hit at %lld\n", hit);
-        const double grep = Tool(QStringLiteral("grep"), search.Flags + QStringList{search.Pattern, path});
-        Row(search.Name, ours, grep, 1.5);
-        std::printf("  %.2f GB/s\n", double(size) / ours / 1e9);
+    for (const char *tool : {"wc", "grep", "rg"})
+        if (!Bench::Have(QString::fromLatin1(tool)))
+            std::printf("%s is not installed: its rows are skipped\n", tool);
+    const TCase syslog{"syslog-like log",
+                       dir.filePath(QStringLiteral("syslog.log")),
+                       "Shutdown complete",
+                       "session opened",
+                       "root",
+                       "uid=[0-9]+ failed",
+                       "^Mar  ?[0-9]+ [0-9:]+ (alpha|bravo) sshd"};
+    const TCase trace{"trace-format log",
+                      dir.filePath(QStringLiteral("trace.log")),
+                      "Shutdown complete",
+                      "Cannot open data.db",
+                      "rows",
+                      "error [0-9]+ at step 1[0-2]",
+                      "^ *[0-9]+7  [A-Z]"};
+    std::printf("Generating %s and %s ...\n", qPrintable(syslog.Path), qPrintable(trace.Path));
+    if (!GenerateSyslog(syslog.Path, syslog.LastNeedle) || !GenerateTrace(trace.Path, trace.LastNeedle)) {
+        std::fprintf(stderr, "cannot write the files (free space?)\n");
+        return 1;
     }
-
-    // Opening to the first painted screen, then going to the last line.
-    TTextFileViewer viewer;
-    viewer.resize(800, 600);
-    viewer.show();
-    QCoreApplication::processEvents();
-    double open = 1e30, last = 1e30;
-    for (int run = 0; run < 3; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        viewer.SetFileName(path);
-        viewer.SetIsOpen(true);
-        viewer.viewport()->repaint();
-        open = std::min(open, double(timer.nsecsElapsed()) / 1e6);
-        timer.restart();
-        QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
-        QApplication::sendEvent(&viewer, &end);
-        viewer.viewport()->repaint();
-        last = std::min(last, double(timer.nsecsElapsed()) / 1e6);
-        viewer.SetFileName(QString());
-    }
-    std::printf("Open to first painted screen: %.2f ms (target < 50 ms)\n", open);
-    std::printf("Go to the last line right after opening (waits for the count): %.1f ms\n", last);
-    viewer.SetFileName(path);
-    viewer.SetIsOpen(true);
-    viewer.CountLines();
-    const double settled = Best(5, [&] {
-        viewer.SetCaretActualPos(0, 0);
-        viewer.viewport()->repaint();
-        viewer.SetCaretActualPos(viewer.LineCount() - 1, 0);
-        viewer.viewport()->repaint();
-    });
-    std::printf("Go to the first, then the last line with the count settled (two paints): %.2f ms\n", settled * 1e3);
-    std::printf("Caret at line %d of %d\n", viewer.CaretLine(), viewer.LineCount());
-    viewer.SetIsOpen(false);
-    document.Close();
-    reader.Close();
-    QFile::remove(path);
+    MeasureFile(syslog);
+    MeasureFile(trace);
+    MeasureScreenAndFollow(trace.Path, dir.path());
+    QFile::remove(syslog.Path);
+    QFile::remove(trace.Path);
     return 0;
 }

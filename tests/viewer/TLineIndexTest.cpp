@@ -10,6 +10,10 @@
 #include <Orbalog/private/TLineScanner.h>
 #include <Orbalog/private/TTextDocument.h>
 
+#include <QFile>
+
+#include <sys/stat.h>
+
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -46,7 +50,9 @@ private Q_SLOTS:
     void scanFindsLineEnds_data();
     void scanFindsLineEnds();
     void scanInPiecesAgreesWithPlainLoop();
+    void indexFindsEveryLineAndOffset_data();
     void indexFindsEveryLineAndOffset();
+    void readerSurvivesTruncationUnderMapping();
     void documentCountsLines_data();
     void documentCountsLines();
     void documentIndexesFileBeyondFourGiB();
@@ -113,40 +119,102 @@ void TLineIndexTest::scanInPiecesAgreesWithPlainLoop()
     }
 }
 
+void TLineIndexTest::indexFindsEveryLineAndOffset_data()
+{
+    QTest::addColumn<bool>("throughIndexer");
+    QTest::newRow("appended line ends") << false;
+    QTest::newRow("background indexer") << true;
+}
+
 void TLineIndexTest::indexFindsEveryLineAndOffset()
 {
-    // Lengths that take one, two, three and nine bytes in the index, and
-    // offsets past 4 GiB.
-    const std::int64_t lengths[] = {1, 127, 128, 16383, 16384, 40, std::int64_t(5) << 30, 2, 300};
+    // Short lines, empty ones, lines around the checkpoint span and far past
+    // it, every kind of line end, and no end on the last line.
+    QFETCH(bool, throughIndexer);
+    QRandomGenerator random(77);
+    const int lengths[] = {0, 1, 40, 63, 64, 65, 200, 30000, 40000, 70000, 300000, 5};
+    const QByteArray terminators[] = {"\n", "\r\n", "\r"};
+    QByteArray bytes;
     std::vector<std::int64_t> ends;
-    std::int64_t end = 0;
-    for (int i = 0; i < 1000; ++i) {
-        end += lengths[i % std::size(lengths)];
-        ends.push_back(end);
+    for (int i = 0; i < 3000; ++i) {
+        const int length = i % 97 == 0 ? lengths[random.bounded(int(std::size(lengths)))] : random.bounded(0, 120);
+        bytes += QByteArray(length, char('a' + i % 26));
+        bytes += terminators[random.bounded(3)];
+        // A lone CR followed by the LF of an empty line stays two line ends.
+        if (bytes.endsWith("\r") && i % 5 == 0)
+            bytes += "\n";
     }
+    bytes += "tail";
+    ends = [&] {
+        std::vector<std::int64_t> all = ReferenceEnds(bytes);
+        return all;
+    }();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lines.txt"));
+    WriteFile(path, bytes);
+    TFileReader reader;
+    reader.Open(path);
     TLineIndex index;
-    index.Append(ends.data(), 300);
-    index.Append(ends.data() + 300, ends.size() - 300);
-    QCOMPARE(index.Lines(), 1000);
-    QCOMPARE(index.End(), end);
-    QCOMPARE(index.LongestLine(), std::int64_t(5) << 30);
-    std::int64_t start = 0;
-    for (std::int64_t line = 0; line < 1000; ++line) {
+    TLineIndexer indexer;
+    if (throughIndexer) {
+        indexer.Start(reader, index);
+        indexer.WaitUntilSettled();
+    } else {
+        index.SetReader(&reader);
+        index.Append(ends.data(), 1000);
+        index.Append(ends.data() + 1000, ends.size() - 1000);
+    }
+    QCOMPARE(index.Lines(), std::int64_t(ends.size()));
+    QCOMPARE(index.End(), ends.back());
+    std::int64_t longest = 0, start = 0;
+    for (std::size_t line = 0; line < ends.size(); ++line) {
+        longest = std::max(longest, ends[line] - start);
         std::int64_t from = -1, next = -1;
-        QVERIFY(index.Range(line, from, next));
+        QVERIFY(index.Range(std::int64_t(line), from, next));
         QCOMPARE(from, start);
-        QCOMPARE(next, ends[std::size_t(line)]);
-        QCOMPARE(index.LineAt(from), line);
-        QCOMPARE(index.LineAt(next - 1), line);
+        QCOMPARE(next, ends[line]);
+        QCOMPARE(index.LineAt(from), std::int64_t(line));
+        QCOMPARE(index.LineAt(next - 1), std::int64_t(line));
         start = next;
     }
+    QCOMPARE(index.LongestLine(), longest);
     std::int64_t from = 0, next = 0;
-    QVERIFY(!index.Range(1000, from, next));
+    QVERIFY(!index.Range(std::int64_t(ends.size()), from, next));
     QVERIFY(!index.Range(-1, from, next));
-    QCOMPARE(index.LineAt(end), 1000);
+    QCOMPARE(index.LineAt(ends.back()), std::int64_t(ends.size()));
+    QVERIFY(!index.IsStale());
     index.Clear();
     QCOMPARE(index.Lines(), 0);
     QVERIFY(!index.Range(0, from, next));
+}
+
+void TLineIndexTest::readerSurvivesTruncationUnderMapping()
+{
+    // A page of the mapping vanishes while a pass reads it: the pass ends
+    // with Shrunk instead of the program with SIGBUS.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vanishing.txt"));
+    WriteFile(path, QByteArray(8 << 20, 'x'));
+    TFileReader reader;
+    reader.Open(path);
+    std::vector<unsigned char> scratch;
+    int windows = 0;
+    unsigned sum = 0;
+    auto visit = [&](const TFileReader::TWindow &Window) {
+        ++windows;
+        QFile::resize(path, 0);
+        for (std::size_t i = Window.Begin; i < Window.End; i += 4096)
+            sum += Window.Data[i];
+        return true;
+    };
+    QCOMPARE(reader.Visit(0, 8 << 20, 0, 0, visit, scratch), TFileReader::TPass::Shrunk);
+    QCOMPARE(windows, 1);
+    // The same pass by reads comes back short as well.
+    WriteFile(path, QByteArray(3 << 20, 'x'));
+    windows = 0;
+    QCOMPARE(reader.Visit(0, 3 << 20, 0, 0, visit, scratch, false), TFileReader::TPass::Shrunk);
+    QCOMPARE(windows, 1);
+    Q_UNUSED(sum);
 }
 
 void TLineIndexTest::documentCountsLines_data()
@@ -222,16 +290,21 @@ void TLineIndexTest::documentSurvivesShrinkingFile()
     const std::int64_t lines = document.Lines();
     QVERIFY(lines > 2000);
     QVERIFY(QFile::resize(path, 100));
-    // Lines that are gone read as empty; nothing past the end is touched.
+    // Lines that are gone read as empty; nothing past the end is touched,
+    // and nothing of the old index is shown for the bytes that remain.
     QCOMPARE(document.Text(lines - 1, 0, 100), QString());
     QCOMPARE(document.Columns(lines - 1), 0);
-    QVERIFY(!document.Text(0, 0, 100).isEmpty());
+    QCOMPARE(document.Text(0, 0, 100), QString());
     std::int64_t hitLength = 0;
     QCOMPARE(document.Find(QStringLiteral("worker 2"), {}, 200, hitLength), -1);
-    document.Open(path);
+    // The next look at the file opens it afresh.
+    QSignalSpy reloaded(&document, &TTextDocument::Reloaded);
+    document.CheckFile();
+    QCOMPARE(reloaded.count(), 1);
     document.CountLines();
     QCOMPARE(document.Size(), 100);
     QVERIFY(document.Lines() < 5);
+    QVERIFY(!document.Text(0, 0, 100).isEmpty());
 }
 
 void TLineIndexTest::openingUnreadableFileRaises()
@@ -240,6 +313,16 @@ void TLineIndexTest::openingUnreadableFileRaises()
     TTextDocument document;
     QVERIFY_THROWS_EXCEPTION(EInOutError, document.Open(dir.filePath(QStringLiteral("missing.log"))));
     QVERIFY_THROWS_EXCEPTION(EInOutError, document.Open(dir.path()));
+    // A FIFO with no writer: refused at once, where a blocking open would
+    // wait for a writer forever.
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    try {
+        document.Open(fifo);
+        QFAIL("a FIFO was opened");
+    } catch (const EInOutError &error) {
+        QVERIFY2(QString::fromStdString(error.what()).contains(QStringLiteral("Not a regular file")), error.what());
+    }
     QVERIFY(!document.IsOpen());
     QCOMPARE(document.Lines(), 0);
 }

@@ -386,6 +386,8 @@ void TTextFileViewerTest::shrinkingAndReplacedFile()
     QTest::keyClick(&viewer, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(&viewer, Qt::Key_Up);
     QVERIFY(!viewer.Search(QStringLiteral("worker"), {}));
+    // The document notices the cut on its next look and opens the file afresh.
+    QTRY_COMPARE(viewer.LineCount(), 2);
     viewer.SelectAll(false);
     viewer.CopyToClipboard();
     QCOMPARE(QGuiApplication::clipboard()->text().toLatin1(), TraceLines(2000).left(50));

@@ -1,78 +1,97 @@
 #include <Orbalog/private/TLineIndex.h>
 
+#include <Orbalog/private/TFileReader.h>
+#include <Orbalog/private/TLineScanner.h>
+
 #include <algorithm>
 
 namespace Orbalog {
 
-namespace {
+using TextKernels::TCheckpoint;
 
-inline std::uint64_t ReadNumber(const std::uint8_t *&Data)
+void TLineIndex::SetReader(const TFileReader *Reader)
 {
-    std::uint64_t value = *Data & 0x7F;
-    int shift = 7;
-    while (*Data++ & 0x80) {
-        value |= std::uint64_t(*Data & 0x7F) << shift;
-        shift += 7;
-    }
-    return value;
+    std::lock_guard guard(FLock);
+    FReader = Reader;
 }
-
-inline std::uint8_t *WriteNumber(std::uint8_t *Out, std::uint64_t Value)
-{
-    while (Value >= 0x80) {
-        *Out++ = std::uint8_t(Value | 0x80);
-        Value >>= 7;
-    }
-    *Out++ = std::uint8_t(Value);
-    return Out;
-}
-
-} // namespace
 
 void TLineIndex::Clear()
 {
     std::lock_guard guard(FLock);
-    std::vector<TBlock>().swap(FBlocks);
-    std::vector<std::unique_ptr<std::uint8_t[]>>().swap(FPages);
-    FPageUsed = PageSize;
+    std::vector<TCheckpoint>{{0, 0}}.swap(FCheckpoints);
+    FState = {};
+    for (TStretch &stretch : FStretches)
+        stretch = {};
     FLines.store(0, std::memory_order_release);
     FEnd.store(0, std::memory_order_release);
     FLongest.store(0, std::memory_order_relaxed);
-}
-
-void TLineIndex::OpenBlock(std::int64_t Start)
-{
-    if (FPageUsed + MaxBlockBytes > PageSize) {
-        FPages.push_back(std::make_unique<std::uint8_t[]>(PageSize));
-        FPageUsed = 0;
-    }
-    FBlocks.push_back({Start, std::uint32_t(FPages.size() - 1),
-                       std::uint32_t(FPageUsed)});
+    FStale.store(false, std::memory_order_release);
 }
 
 void TLineIndex::Append(const std::int64_t *Ends, std::size_t Count)
 {
     std::lock_guard guard(FLock);
-    std::int64_t lines = FLines.load(std::memory_order_relaxed);
-    std::int64_t end = FEnd.load(std::memory_order_relaxed);
-    std::int64_t longest = FLongest.load(std::memory_order_relaxed);
-    std::uint8_t *out = FPages.empty() ? nullptr : FPages.back().get() + FPageUsed;
-    for (std::size_t i = 0; i < Count; ++i) {
-        if (lines % LinesPerBlock == 0) {
-            OpenBlock(end);
-            out = FPages.back().get() + FPageUsed;
-        }
-        const std::int64_t length = Ends[i] - end;
-        longest = std::max(longest, length);
-        std::uint8_t *next = WriteNumber(out, std::uint64_t(length));
-        FPageUsed += std::size_t(next - out);
-        out = next;
-        end = Ends[i];
-        ++lines;
+    for (std::size_t i = 0; i < Count; ++i)
+        TextKernels::AddEnd(Ends[i], FState, FCheckpoints);
+    FLongest.store(FState.Longest, std::memory_order_relaxed);
+    FEnd.store(FState.LastEnd, std::memory_order_release);
+    FLines.store(FState.Lines, std::memory_order_release);
+}
+
+void TLineIndex::Publish(const std::vector<TCheckpoint> &Checkpoints, const TextKernels::TIndexState &State)
+{
+    std::lock_guard guard(FLock);
+    FCheckpoints.insert(FCheckpoints.end(), Checkpoints.begin(), Checkpoints.end());
+    FState = State;
+    FLongest.store(FState.Longest, std::memory_order_relaxed);
+    FEnd.store(FState.LastEnd, std::memory_order_release);
+    FLines.store(FState.Lines, std::memory_order_release);
+}
+
+TextKernels::TIndexState TLineIndex::State() const
+{
+    std::lock_guard guard(FLock);
+    return FState;
+}
+
+const TLineIndex::TStretch *TLineIndex::Stretch(std::size_t Checkpoint) const
+{
+    const TCheckpoint &from = FCheckpoints[Checkpoint];
+    const bool last = Checkpoint + 1 >= FCheckpoints.size();
+    const std::int64_t endLine = last ? FState.Lines : FCheckpoints[Checkpoint + 1].Line;
+    const std::int64_t end = last ? FState.LastEnd : FCheckpoints[Checkpoint + 1].Offset;
+    for (const TStretch &stretch : FStretches)
+        if (stretch.Checkpoint == Checkpoint && stretch.EndLine == endLine)
+            return &stretch;
+    if (!FReader)
+        return nullptr;
+    // One byte more decides a CR at the stretch's end.
+    const std::size_t length = std::size_t(end - from.Offset);
+    if (FBuffer.size() < length + 1)
+        FBuffer.resize(length + 1);
+    const std::size_t got = FReader->ReadAt(from.Offset, FBuffer.data(), length + 1);
+    FEnds.clear();
+    bool intact = got >= length;
+    if (intact) {
+        const std::size_t consumed =
+            TLineScanner::Scan(reinterpret_cast<const char *>(FBuffer.data()), got, from.Offset, FEnds);
+        if (consumed < got && from.Offset + std::int64_t(consumed) + 1 == end)
+            FEnds.push_back(end); // a CR last in the file, which the index took as a line end
+        while (!FEnds.empty() && FEnds.back() > end)
+            FEnds.pop_back();
+        intact = std::int64_t(FEnds.size()) == endLine - from.Line && (FEnds.empty() || FEnds.back() == end);
     }
-    FLongest.store(longest, std::memory_order_relaxed);
-    FEnd.store(end, std::memory_order_release);
-    FLines.store(lines, std::memory_order_release);
+    if (!intact) {
+        FStale.store(true, std::memory_order_release);
+        return nullptr;
+    }
+    TStretch &stretch = FStretches[FNextStretch];
+    FNextStretch = (FNextStretch + 1) % std::size(FStretches);
+    stretch.Checkpoint = Checkpoint;
+    stretch.EndLine = endLine;
+    stretch.Starts.assign(1, from.Offset);
+    stretch.Starts.insert(stretch.Starts.end(), FEnds.begin(), FEnds.end());
+    return &stretch;
 }
 
 bool TLineIndex::Range(std::int64_t Line, std::int64_t &Start, std::int64_t &Next) const
@@ -80,42 +99,51 @@ bool TLineIndex::Range(std::int64_t Line, std::int64_t &Start, std::int64_t &Nex
     if (Line < 0 || Line >= Lines())
         return false;
     std::lock_guard guard(FLock);
-    const TBlock &block = FBlocks[std::size_t(Line / LinesPerBlock)];
-    const std::uint8_t *data = BlockData(block);
-    std::int64_t start = block.Start;
-    for (std::int64_t i = Line % LinesPerBlock; i > 0; --i)
-        start += std::int64_t(ReadNumber(data));
-    Start = start;
-    Next = start + std::int64_t(ReadNumber(data));
+    if (Line >= FState.Lines)
+        return false;
+    auto after = std::upper_bound(FCheckpoints.begin(), FCheckpoints.end(), Line,
+                                  [](std::int64_t value, const TCheckpoint &point) { return value < point.Line; });
+    const std::size_t at = std::size_t(after - FCheckpoints.begin()) - 1;
+    if (after != FCheckpoints.end() && after->Line == Line + 1 && FCheckpoints[at].Line == Line) {
+        Start = FCheckpoints[at].Offset;
+        Next = after->Offset;
+        return true;
+    }
+    const TStretch *stretch = Stretch(at);
+    if (!stretch)
+        return false;
+    const std::size_t k = std::size_t(Line - FCheckpoints[at].Line);
+    Start = stretch->Starts[k];
+    Next = stretch->Starts[k + 1];
     return true;
 }
 
 std::int64_t TLineIndex::LineAt(std::int64_t Offset) const
 {
     std::lock_guard guard(FLock);
-    const std::int64_t lines = FLines.load(std::memory_order_relaxed);
-    if (Offset >= FEnd.load(std::memory_order_relaxed))
-        return lines;
+    if (Offset >= FState.LastEnd)
+        return FState.Lines;
     if (Offset <= 0)
         return 0;
-    auto after = std::upper_bound(FBlocks.begin(), FBlocks.end(), Offset,
-                                  [](std::int64_t value, const TBlock &block) { return value < block.Start; });
-    const std::size_t blockIndex = std::size_t(after - FBlocks.begin()) - 1;
-    const std::uint8_t *data = BlockData(FBlocks[blockIndex]);
-    std::int64_t line = std::int64_t(blockIndex) * LinesPerBlock;
-    std::int64_t start = FBlocks[blockIndex].Start;
-    for (;;) {
-        start += std::int64_t(ReadNumber(data));
-        if (Offset < start || line + 1 >= lines)
-            return line;
-        ++line;
-    }
+    auto after = std::upper_bound(FCheckpoints.begin(), FCheckpoints.end(), Offset,
+                                  [](std::int64_t value, const TCheckpoint &point) { return value < point.Offset; });
+    const std::size_t at = std::size_t(after - FCheckpoints.begin()) - 1;
+    if (after != FCheckpoints.end() && after->Line == FCheckpoints[at].Line + 1)
+        return FCheckpoints[at].Line;
+    const TStretch *stretch = Stretch(at);
+    if (!stretch)
+        return FCheckpoints[at].Line;
+    auto next = std::upper_bound(stretch->Starts.begin() + 1, stretch->Starts.end(), Offset);
+    return FCheckpoints[at].Line + std::int64_t(next - stretch->Starts.begin()) - 1;
 }
 
 std::size_t TLineIndex::MemoryBytes() const
 {
     std::lock_guard guard(FLock);
-    return FBlocks.capacity() * sizeof(TBlock) + FPages.capacity() * sizeof(FPages[0]) + FPages.size() * PageSize;
+    std::size_t bytes = FCheckpoints.capacity() * sizeof(TCheckpoint) + FBuffer.capacity() + FEnds.capacity() * 8;
+    for (const TStretch &stretch : FStretches)
+        bytes += stretch.Starts.capacity() * sizeof(std::int64_t);
+    return bytes;
 }
 
 } // namespace Orbalog

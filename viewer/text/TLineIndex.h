@@ -1,47 +1,58 @@
 #pragma once
-// The compact index of a file's line starts. Lines are kept in blocks of 128:
-// a block holds the offset of its first line and, in a byte stream, each
-// line's length (terminator included) as a variable-length number, so a
-// typical log line costs one byte. The stream lives in fixed pages that are
-// never moved, which keeps appending cheap and the memory close to the data.
+// The compact index of a file's line starts. It keeps only checkpoints: the
+// start of every 128th line, and sooner where lines are long (see
+// TextKernels::CheckLines and CheckSpan), sixteen bytes each, so a file of
+// typical log lines costs about an eighth of a byte per line. A line between
+// checkpoints is found by reading its stretch of the file back (at most
+// 96 KiB, or one long line whose both ends are checkpoints) and finding the
+// line ends in it again; the last stretches read are kept.
 //
 // One thread appends while others look lines up; every operation takes the
-// index's own lock for a short, bounded time.
+// index's own lock for a short, bounded time. When the bytes read back no
+// longer hold the lines the index expects (the file was rewritten), the line
+// is reported missing and the index says it is stale.
 
 #include <Orbalog/OrbalogWidgetsExport.h>
+#include <Orbalog/private/TextKernels.h>
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <vector>
 
 namespace Orbalog {
 
+class TFileReader;
+
 class TLineIndex
 {
 public:
-    static constexpr int LinesPerBlock = 128;
-
     TLineIndex() = default;
     TLineIndex(const TLineIndex &) = delete;
     TLineIndex &operator=(const TLineIndex &) = delete;
 
+    // The file the lines are read back from; none means only lines that
+    // start at a checkpoint and end at the next can be looked up.
+    void SetReader(const TFileReader *Reader);
     void Clear();
 
     // Adds the lines that end at each of Ends (the offset just past a line's
     // terminator, which is where the next line starts), in increasing order
     // and after End().
     void Append(const std::int64_t *Ends, std::size_t Count);
+    // Takes what a scan found: the checkpoints it added and its state after.
+    void Publish(const std::vector<TextKernels::TCheckpoint> &Checkpoints, const TextKernels::TIndexState &State);
 
     // Lines whose end is known; they cover the bytes [0, End()).
     std::int64_t Lines() const noexcept { return FLines.load(std::memory_order_acquire); }
     std::int64_t End() const noexcept { return FEnd.load(std::memory_order_acquire); }
     std::int64_t LongestLine() const noexcept { return FLongest.load(std::memory_order_relaxed); }
+    TextKernels::TIndexState State() const;
 
     // The bytes [Start, Next) of a known line, its terminator included.
-    // Returns false for a line that is not (yet) in the index.
+    // Returns false for a line that is not (yet) in the index, or that the
+    // file no longer holds where the index has it.
     bool Range(std::int64_t Line, std::int64_t &Start, std::int64_t &Next) const;
 
     // The line that holds byte Offset; Lines() for an offset at or past End().
@@ -49,30 +60,32 @@ public:
 
     // Bytes the index holds in memory.
     std::size_t MemoryBytes() const;
+    // Whether a line read back did not match the index.
+    bool IsStale() const noexcept { return FStale.load(std::memory_order_acquire); }
 
 private:
-    struct TBlock
+    // The line starts between two checkpoints, as last read back.
+    struct TStretch
     {
-        std::int64_t Start;
-        std::uint32_t Page;
-        std::uint32_t Position;
+        std::size_t Checkpoint = SIZE_MAX;
+        std::int64_t EndLine = -1;
+        std::vector<std::int64_t> Starts; // line starts, then the end of the last line
     };
-    static constexpr std::size_t PageSize = 64 * 1024;
-    static constexpr std::size_t MaxBlockBytes = LinesPerBlock * 10;
 
-    void OpenBlock(std::int64_t Start);
-    const std::uint8_t *BlockData(const TBlock &Block) const
-    {
-        return FPages[Block.Page].get() + Block.Position;
-    }
+    const TStretch *Stretch(std::size_t Checkpoint) const;
 
     mutable std::mutex FLock;
-    std::vector<TBlock> FBlocks;
-    std::vector<std::unique_ptr<std::uint8_t[]>> FPages;
-    std::size_t FPageUsed = PageSize;
+    const TFileReader *FReader = nullptr;
+    std::vector<TextKernels::TCheckpoint> FCheckpoints{{0, 0}};
+    TextKernels::TIndexState FState;
+    mutable TStretch FStretches[2];
+    mutable std::size_t FNextStretch = 0;
+    mutable std::vector<unsigned char> FBuffer;
+    mutable std::vector<std::int64_t> FEnds;
     std::atomic<std::int64_t> FLines{0};
     std::atomic<std::int64_t> FEnd{0};
     std::atomic<std::int64_t> FLongest{0};
+    mutable std::atomic<bool> FStale{false};
 };
 
 } // namespace Orbalog

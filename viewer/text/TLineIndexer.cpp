@@ -2,10 +2,11 @@
 
 #include <Orbalog/private/TFileReader.h>
 #include <Orbalog/private/TLineIndex.h>
-#include <Orbalog/private/TLineScanner.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <limits>
 
 namespace Orbalog {
 
@@ -25,17 +26,47 @@ void TLineIndexer::Start(const TFileReader &Reader, TLineIndex &Index)
     FReader = &Reader;
     FIndex = &Index;
     FIndex->Clear();
+    FIndex->SetReader(&Reader);
+    FState = {};
+    {
+        std::lock_guard guard(FPrintLock);
+        FHeadLength = FTailLength = 0;
+    }
     FScanned.store(0, std::memory_order_release);
+    FCovered.store(0, std::memory_order_release);
     FSettledSize.store(0, std::memory_order_release);
+    FShrunk.store(false, std::memory_order_release);
     FSettled.store(false, std::memory_order_release);
     FStop.store(false, std::memory_order_release);
-    FBuffer.resize(BlockSize);
-    FEnds.reserve(BlockSize / 16);
-    if (!ScanBlock(FirstBlockSize)) {
+    if (Scan(std::int64_t(FirstBlockSize), false) != TStep::More) {
         Settle();
         return;
     }
     FWorker = std::thread([this] { Run(); });
+}
+
+bool TLineIndexer::Resume()
+{
+    if (!FReader || !IsSettled() || FStop.load(std::memory_order_acquire))
+        return !IsShrunk();
+    if (FWorker.joinable())
+        FWorker.join();
+    const std::int64_t size = FReader->Size();
+    const std::int64_t scanned = FScanned.load(std::memory_order_relaxed);
+    if (size < scanned || IsShrunk()) {
+        FShrunk.store(true, std::memory_order_release);
+        return false;
+    }
+    if (size <= FCovered.load(std::memory_order_relaxed))
+        return true;
+    FSettled.store(false, std::memory_order_release);
+    const TStep step = Scan(scanned + std::int64_t(FirstBlockSize), false);
+    if (step != TStep::More) {
+        Settle();
+        return step != TStep::Shrunk;
+    }
+    FWorker = std::thread([this] { Run(); });
+    return true;
 }
 
 void TLineIndexer::Stop()
@@ -50,49 +81,116 @@ void TLineIndexer::Stop()
     }
 }
 
-bool TLineIndexer::ScanBlock(std::size_t Length)
+TLineIndexer::TStep TLineIndexer::Scan(std::int64_t Limit, bool Mapped)
 {
-    const std::int64_t position = FScanned.load(std::memory_order_relaxed);
+    const TextKernels::TKernels &kernels = TextKernels::Kernels();
     const std::int64_t size = FReader->Size();
-    if (position >= size)
-        return false;
-    const std::size_t wanted = std::size_t(std::min<std::int64_t>(std::int64_t(Length), size - position));
-    const std::size_t got = FReader->ReadAt(position, FBuffer.data(), wanted);
-    if (got == 0)
-        return false;
-    FEnds.clear();
-    const std::size_t consumed = TLineScanner::Scan(FBuffer.data(), got, position, FEnds);
-    FIndex->Append(FEnds.data(), FEnds.size());
-    FScanned.store(position + std::int64_t(consumed), std::memory_order_release);
-    Notify();
-    // A CR left over as the last byte of the file stays unfinished.
-    return consumed == got || position + std::int64_t(got) < size;
+    std::int64_t from = FScanned.load(std::memory_order_relaxed);
+    if (size < from) {
+        FShrunk.store(true, std::memory_order_release);
+        return TStep::Shrunk;
+    }
+    const std::int64_t to = std::min(size, Limit);
+    if (from >= to) {
+        FCovered.store(std::max(from, std::min(size, FCovered.load(std::memory_order_relaxed))),
+                       std::memory_order_release);
+        return FCovered.load(std::memory_order_relaxed) >= size ? TStep::End : TStep::More;
+    }
+    using Clock = std::chrono::steady_clock;
+    auto lastReport = Clock::now();
+    bool pendingCr = false;
+    auto visit = [&](const TFileReader::TWindow &Window) {
+        std::size_t position = Window.Begin;
+        while (position < Window.End) {
+            const std::size_t stop = std::min(Window.End, position + PublishStep);
+            FFound.clear();
+            const std::size_t done =
+                kernels.Index(Window.Data, position, stop, Window.Length, Window.Base, FState, FFound);
+            FIndex->Publish(FFound, FState);
+            TakePrint(Window.Data, position, done, Window.Base);
+            FScanned.store(Window.Base + std::int64_t(done), std::memory_order_release);
+            Notify();
+            if (done < stop) {
+                pendingCr = true; // a CR last in the file so far
+                return false;
+            }
+            position = stop;
+            if (FStop.load(std::memory_order_acquire))
+                return false;
+            const auto now = Clock::now();
+            if (now - lastReport >= std::chrono::milliseconds(100)) {
+                lastReport = now;
+                Q_EMIT Progress(FState.Lines, Window.Base + std::int64_t(stop));
+            }
+        }
+        return true;
+    };
+    const TFileReader::TPass pass = FReader->Visit(from, to, 0, 1, visit, FScratch, Mapped);
+    if (pass == TFileReader::TPass::Shrunk) {
+        FShrunk.store(true, std::memory_order_release);
+        return TStep::Shrunk;
+    }
+    if (FStop.load(std::memory_order_acquire))
+        return TStep::Stopped;
+    if (pendingCr)
+        if (pendingCr || to >= FReader->Size()) {
+        FCovered.store(pendingCr ? FScanned.load(std::memory_order_relaxed) + 1 : to, std::memory_order_release);
+        return FCovered.load(std::memory_order_relaxed) >= FReader->Size() ? TStep::End : TStep::More;
+    }
+    return TStep::More;
 }
 
 void TLineIndexer::Run()
 {
-    using Clock = std::chrono::steady_clock;
-    auto lastReport = Clock::now();
-    while (!FStop.load(std::memory_order_acquire)) {
-        if (!ScanBlock(BlockSize))
+    for (;;) {
+        const TStep step = Scan(std::numeric_limits<std::int64_t>::max(), true);
+        if (step == TStep::Stopped)
+            return;
+        if (step != TStep::More)
             break;
-        const auto now = Clock::now();
-        if (now - lastReport >= std::chrono::milliseconds(100)) {
-            lastReport = now;
-            Q_EMIT Progress(FIndex->Lines(), FScanned.load(std::memory_order_relaxed));
-        }
     }
-    if (!FStop.load(std::memory_order_acquire))
-        Settle();
+    Settle();
 }
 
 void TLineIndexer::Settle()
 {
-    FSettledSize.store(FReader->Size(), std::memory_order_release);
+    FSettledSize.store(std::min(FReader->Size(), FCovered.load(std::memory_order_relaxed)), std::memory_order_release);
     FSettled.store(true, std::memory_order_release);
     Notify();
     Q_EMIT Progress(FIndex->Lines(), FScanned.load(std::memory_order_relaxed));
     Q_EMIT Settled(FIndex->Lines());
+}
+
+void TLineIndexer::TakePrint(const unsigned char *Data, std::size_t From, std::size_t To, std::int64_t Base)
+{
+    // Plain copies into fixed arrays: this runs over mapped bytes.
+    std::lock_guard guard(FPrintLock);
+    const std::int64_t from = Base + std::int64_t(From);
+    if (from < std::int64_t(PrintBytes)) {
+        const std::size_t end = std::min<std::size_t>(PrintBytes, std::size_t(Base) + To);
+        if (end > std::size_t(from)) {
+            std::memcpy(FHead + from, Data + From, end - std::size_t(from));
+            FHeadLength = std::max(FHeadLength, end);
+        }
+    }
+    const std::size_t fresh = To - From;
+    if (fresh >= PrintBytes) {
+        std::memcpy(FTail, Data + To - PrintBytes, PrintBytes);
+        FTailLength = PrintBytes;
+        return;
+    }
+    const std::size_t keep = std::min(FTailLength, PrintBytes - fresh);
+    std::memmove(FTail, FTail + FTailLength - keep, keep);
+    std::memcpy(FTail + keep, Data + From, fresh);
+    FTailLength = keep + fresh;
+}
+
+void TLineIndexer::Fingerprint(QByteArray &Head, QByteArray &Tail, std::int64_t &TailOffset) const
+{
+    std::lock_guard guard(FPrintLock);
+    Head = QByteArray(reinterpret_cast<const char *>(FHead), qsizetype(FHeadLength));
+    Tail = QByteArray(reinterpret_cast<const char *>(FTail), qsizetype(FTailLength));
+    TailOffset = FScanned.load(std::memory_order_acquire) - std::int64_t(FTailLength);
 }
 
 void TLineIndexer::Notify()

@@ -2,8 +2,12 @@
 
 #include <Orbalog/private/TTextSearch.h>
 
+#include <QFileInfo>
+
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <memory>
 
 namespace Orbalog {
 
@@ -18,11 +22,16 @@ TTextDocument::TTextDocument(QObject *Parent)
     , FWalkBuffer(WalkBlock + TLineDecoder::MaxUnitBytes)
 {
     connect(&FIndexer, &TLineIndexer::Progress, this, &TTextDocument::Progress);
-    connect(&FIndexer, &TLineIndexer::Settled, this, &TTextDocument::Settled);
+    connect(&FIndexer, &TLineIndexer::Settled, this, &TTextDocument::OnSettled, Qt::QueuedConnection);
+    connect(&FWatcher, &QFileSystemWatcher::fileChanged, this, &TTextDocument::CheckFile);
+    connect(&FPoll, &QTimer::timeout, this, &TTextDocument::CheckFile);
+    connect(&FFindTask, &TSearchTask::Progress, this, &TTextDocument::FindProgress);
+    FPoll.setInterval(DefaultPollInterval);
 }
 
 TTextDocument::~TTextDocument()
 {
+    FFindTask.Cancel();
     FIndexer.Stop();
 }
 
@@ -30,15 +39,144 @@ void TTextDocument::Open(const QString &Path)
 {
     Close();
     FReader.Open(Path);
+    FPath = Path;
     FIndexer.Start(FReader, FIndex);
+    TakeFingerprint();
+    FReader.Stat(FSeenSize, FSeenModified);
+    FWatcher.addPath(Path);
+    FPoll.start();
 }
 
 void TTextDocument::Close()
 {
+    if (IsOpen())
+        Q_EMIT AboutToReload();
+    FFindTask.Cancel();
     FIndexer.Stop();
+    FPoll.stop();
+    if (!FWatcher.files().isEmpty())
+        FWatcher.removePaths(FWatcher.files());
     FReader.Close();
     FIndex.Clear();
     FLongLines.clear();
+    FPath.clear();
+    FHead.clear();
+    FTail.clear();
+    FGrowing = false;
+}
+
+void TTextDocument::SetPollInterval(int Milliseconds)
+{
+    FPoll.setInterval(Milliseconds);
+}
+
+void TTextDocument::TakeFingerprint()
+{
+    FIndexer.Fingerprint(FHead, FTail, FTailOffset);
+}
+
+bool TTextDocument::FingerprintHolds() const
+{
+    char bytes[TLineIndexer::PrintBytes];
+    // The head may have been shorter than a full print and grown since.
+    if (FReader.ReadAt(0, bytes, std::size_t(FHead.size())) != std::size_t(FHead.size()) ||
+        std::memcmp(bytes, FHead.constData(), std::size_t(FHead.size())) != 0)
+        return false;
+    return FReader.ReadAt(FTailOffset, bytes, std::size_t(FTail.size())) == std::size_t(FTail.size()) &&
+           std::memcmp(bytes, FTail.constData(), std::size_t(FTail.size())) == 0;
+}
+
+void TTextDocument::CheckFile()
+{
+    if (!IsOpen())
+        return;
+    if (FReader.IsReplaced(FPath)) {
+        // Renamed away or deleted: wait until a file stands under the name again.
+        if (QFileInfo::exists(FPath))
+            Reload(TChange::Replaced);
+        return;
+    }
+    if (FWatcher.files().isEmpty())
+        FWatcher.addPath(FPath);
+    std::int64_t size = 0, modified = 0;
+    if (!FReader.Stat(size, modified))
+        return;
+    if (size < FIndexer.ScannedBytes() || FIndexer.IsShrunk() || (FIndexer.IsSettled() && size < Size())) {
+        Reload(TChange::Truncated);
+        return;
+    }
+    if (FIndex.IsStale()) {
+        Reload(TChange::Rewritten);
+        return;
+    }
+    if (size == FSeenSize && modified == FSeenModified)
+        return;
+    if (!FingerprintHolds()) {
+        Reload(TChange::Rewritten);
+        return;
+    }
+    FSeenSize = size;
+    FSeenModified = modified;
+    if (!FIndexer.IsSettled() || FGrowing || size <= Size())
+        return;
+    FGrowing = true;
+    FLinesBefore = Lines();
+    FCompleteBefore = FIndex.Lines();
+    if (!FIndexer.Resume())
+        Reload(TChange::Truncated);
+}
+
+void TTextDocument::OnSettled()
+{
+    if (!IsOpen() || !FIndexer.IsSettled())
+        return;
+    if (FIndexer.IsShrunk()) {
+        Reload(TChange::Truncated);
+        return;
+    }
+    // The bytes indexed must still be there: the file may have changed
+    // while the count ran.
+    TakeFingerprint();
+    if (FReader.Size() < TailEnd()) {
+        Reload(TChange::Truncated);
+        return;
+    }
+    if (!FingerprintHolds()) {
+        Reload(TChange::Rewritten);
+        return;
+    }
+    if (FGrowing) {
+        FGrowing = false;
+        if (Lines() != FLinesBefore || TailEnd() > FIndex.End() || FIndex.Lines() != FCompleteBefore)
+            Q_EMIT Grown(FCompleteBefore, Lines());
+    }
+    Q_EMIT Settled(Lines());
+}
+
+void TTextDocument::Reload(TChange Change)
+{
+    const std::int64_t previous = Lines();
+    Q_EMIT AboutToReload();
+    FFindTask.Cancel();
+    FIndexer.Stop();
+    FLongLines.clear();
+    FTail.clear();
+    FGrowing = false;
+    try {
+        FReader.Open(FPath);
+    } catch (const std::exception &) {
+        FReader.Close();
+        FIndex.Clear();
+        FPoll.start();
+        Q_EMIT Reloaded(Change, previous);
+        return;
+    }
+    FIndexer.Start(FReader, FIndex);
+    TakeFingerprint();
+    FReader.Stat(FSeenSize, FSeenModified);
+    if (!FWatcher.files().contains(FPath))
+        FWatcher.addPath(FPath);
+    Q_EMIT Reloaded(Change, previous);
 }
 
 std::int64_t TTextDocument::Size() const noexcept
@@ -234,9 +372,42 @@ std::int64_t TTextDocument::Find(const QString &Pattern, const TSearchOptions &O
     if (!IsOpen() || bytes.isEmpty() || bytes.contains('\n') || bytes.contains('\r'))
         return -1;
     TTextSearch search(bytes.toStdString(), Options.MatchCase, Options.WholeWord);
-    if (Options.Backward)
-        return search.FindBackward(FReader, 0, Anchor);
-    return search.FindForward(FReader, Anchor, FReader.Size());
+    const std::int64_t hit =
+        Options.Backward ? search.FindBackward(FReader, 0, Anchor) : search.FindForward(FReader, Anchor, FReader.Size());
+    if (hit >= 0)
+        HitLength = search.HitEnd() - hit;
+    return hit;
+}
+
+void TTextDocument::StartFind(const QString &Pattern, const TSearchOptions &Options, std::int64_t Anchor)
+{
+    FFindTask.Cancel();
+    const QByteArray bytes = Pattern.toUtf8();
+    FFoundHit = -1;
+    FFoundLength = 0;
+    if (!IsOpen() || bytes.isEmpty() || bytes.contains('\n') || bytes.contains('\r')) {
+        // Nothing to look for: the answer comes as from a search, on the next turn.
+        FFindTask.Run(0, [] {}, [this] { Q_EMIT FindFinished(-1, 0); });
+        return;
+    }
+    const std::int64_t size = FReader.Size();
+    const std::int64_t total = Options.Backward ? std::clamp<std::int64_t>(Anchor, 0, size) : size - Anchor;
+    auto search = std::make_shared<TTextSearch>(bytes.toStdString(), Options.MatchCase, Options.WholeWord);
+    search->SetControl(&FFindTask.CancelFlag(), &FFindTask.DoneCounter());
+    FFindTask.Run(
+        std::max<std::int64_t>(total, 0),
+        [this, search, Options, Anchor, size] {
+            const std::int64_t hit =
+                Options.Backward ? search->FindBackward(FReader, 0, Anchor) : search->FindForward(FReader, Anchor, size);
+            FFoundHit = hit;
+            FFoundLength = hit >= 0 ? search->HitEnd() - hit : 0;
+        },
+        [this] { Q_EMIT FindFinished(FFoundHit, FFoundLength); });
+}
+
+void TTextDocument::CancelFind()
+{
+    FFindTask.Cancel();
 }
 
 } // namespace Orbalog
