@@ -35,6 +35,8 @@ namespace {
 using Kind = FormatArg::Kind;
 
 constexpr int MaxFloatDigits = 18;
+// The largest width, precision or argument index a format may give.
+constexpr int MaxCount = 1000000;
 
 struct Spec
 {
@@ -253,22 +255,27 @@ const FormatArg &Formatter::NextArg()
     return FArgs[FNextArg++];
 }
 
-// Digits, or '*' taking an integer argument (which may be negative).
+// Digits, or '*' taking an integer argument (which may be negative). A count
+// beyond MaxCount fails: a format text from outside must not be able to ask
+// for a gigabyte of blanks or zeros.
 int Formatter::ReadCount()
 {
     if (Peek() == '*') {
         ++FPos;
         const FormatArg &arg = NextArg();
         const bool isSigned = arg.kind() == Kind::Int || arg.kind() == Kind::Int64;
-        if (!IsInteger(arg.kind()) || (isSigned && (arg.asInt() > INT_MAX || arg.asInt() < -INT_MAX))
-            || (!isSigned && arg.asUInt() > INT_MAX)) {
+        if (!IsInteger(arg.kind()) || (isSigned && (arg.asInt() > MaxCount || arg.asInt() < -MaxCount))
+            || (!isSigned && arg.asUInt() > std::uint64_t(MaxCount))) {
             Fail();
         }
         return isSigned ? static_cast<int>(arg.asInt()) : static_cast<int>(arg.asUInt());
     }
     int value = 0;
     for (; IsDigit(Peek()); ++FPos) {
-        value = value > (INT_MAX - 9) / 10 ? INT_MAX : value * 10 + (Peek() - '0');
+        value = value * 10 + (Peek() - '0');
+        if (value > MaxCount) {
+            Fail();
+        }
     }
     return value;
 }
