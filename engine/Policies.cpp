@@ -37,13 +37,35 @@ void TTracerEnginePrivate::CheckAutoReset()
 {
     if (!q.AutoReset || FEstimatedSize <= q.MaxSizeTrace || FStartingFresh)
         return;
-    CloseTrace();
-    if (q.SaveOnError && FErrorCount > 0)
-        SaveTraceFile();
+    FResetStage = ResetStage::Closing;
+    ContinueReset();
+}
+
+// An auto reset closes both files, keeps a numbered copy of a log that holds
+// errors, and starts afresh. A step that fails raises to the record that
+// triggered it, and the run stays where that step left it: the next record
+// takes the reset up again at the step that failed, so a file already closed
+// is not closed twice, a copy already made is not made again, and the fresh
+// start follows once its cause is gone (each record raising until then).
+void TTracerEnginePrivate::ContinueReset()
+{
+    if (FResetStage == ResetStage::Closing) {
+        CloseOpenFiles();
+        FResetStage = ResetStage::Keeping;
+    }
+    if (FResetStage == ResetStage::Keeping) {
+        // A log whose copy cannot be made (a read-only folder) is not emptied:
+        // the fresh start goes on at its end, and the next reset tries the
+        // copy again.
+        const bool holdsErrors = FErrorCount > 0 || FLogHoldsErrors;
+        FLogKept = q.SaveOnError && holdsErrors && !SaveTraceFile();
+        FResetStage = ResetStage::Starting;
+    }
     StartTracing(q.FTraceLevel);
 }
 
-void TTracerEnginePrivate::SaveTraceFile()
+// Answers whether the copy was made.
+bool TTracerEnginePrivate::SaveTraceFile()
 {
     QString name = ExtractFileName(FTracePath);
     if (name.indexOf(QLatin1Char('.')) >= 8)
@@ -55,7 +77,7 @@ void TTracerEnginePrivate::SaveTraceFile()
             break;
     }
     DeleteFile(candidate);
-    RenameFile(FTracePath, candidate);
+    return RenameFile(FTracePath, candidate);
 }
 
 void TTracerEnginePrivate::CheckAutoStop()

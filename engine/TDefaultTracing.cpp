@@ -6,11 +6,15 @@ namespace Orbalog {
 
 namespace {
 
-// Separator texts shared by every file tracer of the process.
-TTraceTimeTexts FileTracerTimes;
+// Separator texts shared by the file tracers of one thread.
+TTraceTimeTexts &FileTracerTimes()
+{
+    static thread_local TTraceTimeTexts texts;
+    return texts;
+}
 
 const TTracerVariation FileTracer{
-    .TimeTexts = &FileTracerTimes,
+    .TimeTexts = FileTracerTimes,
     .NarrowFallBackCounter = false,
     .LoadOnStart = false,
     .TitleOnLoad = true,

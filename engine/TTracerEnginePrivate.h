@@ -1,13 +1,17 @@
 #pragma once
 // The private part of a tracer engine: the files and the state of a run, the
-// record and dump writers, and the runtime policies.
+// record and dump writers, the runtime policies, and the hand-over of records
+// traced on other threads.
 
 #include <Orbalog/TTracerEngine.h>
 #include <Orbalog/private/TTextFile.h>
 #include <Orbalog/private/TTracerVariation.h>
 
+#include <atomic>
 #include <cstddef>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +20,14 @@ namespace Orbalog {
 
 class TTraceDisplay;
 class TTracerExtraKeys;
+
+// An address that tells one thread from another at the cost of reading the
+// thread pointer.
+inline const void *CurrentThreadTag() noexcept
+{
+    static thread_local const char tag __attribute__((tls_model("initial-exec"))) = 0;
+    return &tag;
+}
 
 class TTracerEnginePrivate
 {
@@ -27,26 +39,39 @@ public:
     struct Scratch;
     class RecordText;
     class ScratchScope;
+    struct HandedRecord;
+    class Agent;
+
+    // Where an auto reset stands; a step that failed is taken again by the
+    // next record.
+    enum class ResetStage { None, Closing, Keeping, Starting };
 
     // Lifecycle
     void SetFileName(const QString &Value);
     void StartTracing(quint16 Level);
     void RestartTracing(quint16 Level);
     void CloseTrace();
+    void CloseOpenFiles();
+    void Commit();
     void AssignFiles();
 
-    // Records and dumps
+    // Records and dumps, on the tracer's thread
+    bool Begin(int Level);
     void Trace(int Level, std::string_view Fmt, FormatArgs Args);
+    void TraceMessage(int Level, RecordText &Text);
+    void TraceBuffer(int Level, std::string_view Caption, std::string_view BufferName, const unsigned char *Bytes,
+                     const void *Address, qint32 FromIndex, qint32 ToIndex, qint32 MarkIndex);
     void ShowRecord(RecordText &Text);
     void CopyRecordToErrorFile(int Level, RecordText &Text);
-    void LogRecord(RecordText &Text);
+    void LogRecord(int Level, RecordText &Text);
     void AfterLogged();
-    void DumpBuffer(int Level, std::string_view Caption, std::string_view BufferName, const unsigned char *Buffer,
-                    qint32 FromIndex, qint32 ToIndex, qint32 MarkIndex);
-    void CopyDumpToErrorFile(std::string_view Caption, std::string_view BufferName, const void *Buffer);
+    void DumpBuffer(int Level, std::string_view Caption, std::string_view BufferName, const unsigned char *Bytes,
+                    const void *Address, qint32 FromIndex, qint32 ToIndex, qint32 MarkIndex);
+    void CopyDumpToErrorFile(std::string_view Caption, std::string_view BufferName, const void *Address);
     void DumpLine(std::string_view Line, bool ToLog, bool ToDisplay, bool ShowFirst);
-    void DumpRows(const unsigned char *Buffer, qint32 FromIndex, qint32 ToIndex, qint32 MarkIndex, bool ToLog,
+    void DumpRows(const unsigned char *Bytes, qint32 FromIndex, qint32 ToIndex, qint32 MarkIndex, bool ToLog,
                   bool ToDisplay);
+    void Logged(int Level);
     bool SeparatorDue(std::string &Last, std::string &Line, std::string_view Prefix);
     void WriteSeparator(TTextFile &File, std::string &Last, std::string_view Prefix, bool Count);
     void ShowSeparator(std::string &Last, bool Held);
@@ -56,10 +81,35 @@ public:
     bool CheckDisableDate();
     void CheckAutoRestart(int Level);
     void CheckAutoReset();
-    void SaveTraceFile();
+    void ContinueReset();
+    bool SaveTraceFile();
     void CheckAutoStop();
     void AddFallBackLines(quint32 Count);
     void Grow(qint64 Bytes);
+
+    // Threads (HandOver.cpp)
+    bool OnOwnThreadFast() const noexcept
+    {
+        return FFastTag.load(std::memory_order_relaxed) == CurrentThreadTag();
+    }
+    bool OnOwnThread();
+    void TraceFromAnywhere(int Level, std::string_view Fmt, FormatArgs Args);
+    void TraceBufferFromAnywhere(int Level, std::string_view Caption, std::string_view BufferName,
+                                 const void *Buffer, qint32 FromIndex, qint32 ToIndex, qint32 MarkIndex);
+    void HandOver(const HandedRecord &Record);
+    void TakeHandedOver();
+    void WriteHandedOver(HandedRecord &Record);
+    void CatchUp();
+    void KeepFailure(std::exception_ptr Failure);
+    void ResumeFastPath();
+    void ScheduleFlush()
+    {
+        if (!FWorkPosted.load(std::memory_order_relaxed))
+            PostWork();
+    }
+    void PostWork();
+    void DoPostedWork();
+    void ThreadChanging();
 
     TTracerEngine &q;
     QObject *FSender;
@@ -82,10 +132,46 @@ public:
     QString FDisableOnDate;
     QString FAppTitle;
 
+    // Auto reset in progress, and a log left in place because its numbered
+    // copy could not be made (it still holds the errors that asked for one).
+    ResetStage FResetStage = ResetStage::None;
+    bool FLogKept = false;
+    bool FLogHoldsErrors = false;
+
     // Working texts, one set per nesting level (a handler or a reset may
     // trace while a record is under way), kept for reuse.
     std::vector<std::unique_ptr<Scratch>> FScratch;
     std::size_t FDepth = 0;
+
+    // Threads. FOwnerTag names the tracer's thread; FFastTag equals it while
+    // the tracer's own calls may go straight to work, and is cleared while
+    // records from other threads wait or a failure waits to be reported.
+    std::atomic<const void *> FOwnerTag{nullptr};
+    std::atomic<const void *> FFastTag{nullptr};
+    std::atomic<bool> FActive{false}; // FFilesOpen, for other threads
+    std::atomic<bool> FWorkPosted{false};
+    std::unique_ptr<Agent> FAgent;
+    std::mutex FQueueMutex;
+    std::vector<HandedRecord> FIncoming; // FIncomingCount records, under FQueueMutex
+    std::size_t FIncomingCount = 0;
+    std::vector<HandedRecord> FTaken; // being written, on the tracer's thread
+    bool FTaking = false;
+    std::exception_ptr FFailure; // raised to the tracer's thread's next record
+};
+
+// A record traced on another thread: its message formatted there (for a dump,
+// a copy of the bytes), waiting for the tracer's thread to write it.
+struct TTracerEnginePrivate::HandedRecord
+{
+    int Level = 0;
+    bool Dump = false;
+    std::string Message; // a dump's caption
+    std::string Name;    // a dump's buffer name
+    std::string Bytes;   // a dump's bytes 0..ToIndex
+    const void *Address = nullptr;
+    qint32 FromIndex = 0;
+    qint32 ToIndex = 0;
+    qint32 MarkIndex = 0;
 };
 
 } // namespace Orbalog

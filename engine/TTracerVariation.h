@@ -8,8 +8,9 @@
 namespace Orbalog {
 
 // Date-and-time texts of the last time separator line produced for each
-// output. One set is shared by every tracer of a class, so tracers of that
-// class writing in the same second share one separator line.
+// output. One set is shared by every tracer of a class that lives on one
+// thread, so tracers of that class writing in the same second share one
+// separator line; tracers on different threads never race for them.
 struct TTraceTimeTexts
 {
     std::string Trace;       // log file, by Trace
@@ -22,7 +23,8 @@ struct TTraceTimeTexts
 
 struct TTracerVariation
 {
-    TTraceTimeTexts *TimeTexts;
+    // The set of the calling thread.
+    TTraceTimeTexts &(*TimeTexts)();
     // The fall-back line counter is 16 bits wide and wraps from 65535 to 0;
     // otherwise it is a 32-bit signed count.
     bool NarrowFallBackCounter;

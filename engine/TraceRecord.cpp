@@ -7,60 +7,94 @@ namespace Orbalog {
 
 using namespace TraceLines;
 
+// The tracer's own thread pays one comparison here; any other thread formats
+// the record and hands it over.
 void TTracerEngine::TraceArgs(int Level, std::string_view Fmt, FormatArgs Args)
 {
-    d->Trace(Level, Fmt, Args);
+    if (d->OnOwnThreadFast()) [[likely]] {
+        d->Trace(Level, Fmt, Args);
+        return;
+    }
+    d->TraceFromAnywhere(Level, Fmt, Args);
+}
+
+// What every record does first, once it is known to belong to a run: the
+// disable date, an auto reset that a failure left unfinished, auto restart.
+// False when the record writes nothing.
+bool TTracerEnginePrivate::Begin(int Level)
+{
+    if (CheckDisableDate())
+        return false;
+    if (FResetStage != ResetStage::None) [[unlikely]]
+        ContinueReset();
+    CheckAutoRestart(Level);
+    return true;
 }
 
 void TTracerEnginePrivate::Trace(int Level, std::string_view Fmt, FormatArgs Args)
 {
-    if (!FFilesOpen)
+    if (!FFilesOpen || !Begin(Level))
         return;
-    if (CheckDisableDate())
-        return;
-    CheckAutoRestart(Level);
-
     ScratchScope scope(*this);
     RecordText text(CurrentScratch(), Fmt, Args);
+    TraceMessage(Level, text);
+}
+
+void TTracerEnginePrivate::TraceMessage(int Level, RecordText &Text)
+{
     if (FDisplay && FDisplay->Shows(Level))
-        ShowRecord(text);
+        ShowRecord(Text);
     if (Level < 1)
-        CopyRecordToErrorFile(Level, text);
+        CopyRecordToErrorFile(Level, Text);
     if (Level > static_cast<int>(q.FTraceLevel))
         return;
-    LogRecord(text);
+    LogRecord(Level, Text);
 }
 
 void TTracerEnginePrivate::ShowRecord(RecordText &Text)
 {
-    ShowSeparator(FVariation.TimeTexts->Watch, false);
+    ShowSeparator(FVariation.TimeTexts().Watch, false);
     std::string &line = Text.Line();
     RecordLine(line, FRecordCount, Text.Message());
     FDisplay->Show(line, false);
     FDisplay->TrimShown();
 }
 
+// Error and system records reach the system before the call returns (and
+// before a handler can end it).
 void TTracerEnginePrivate::CopyRecordToErrorFile(int Level, RecordText &Text)
 {
-    WriteSeparator(FErrorFile, FVariation.TimeTexts->Error, ErrorSeparatorPrefix, false);
+    WriteSeparator(FErrorFile, FVariation.TimeTexts().Error, ErrorSeparatorPrefix, false);
     std::string &line = Text.Line();
     ErrorRecordLine(line, FErrorLineCount, FRecordCount, Text.Message());
     FErrorFile.WriteLn(line);
     ++FErrorLineCount;
     if (Level == 0)
         ++FErrorCount;
+    FErrorFile.Flush();
     q.OnTraceError(FSender);
 }
 
-void TTracerEnginePrivate::LogRecord(RecordText &Text)
+void TTracerEnginePrivate::LogRecord(int Level, RecordText &Text)
 {
-    WriteSeparator(FTraceFile, FVariation.TimeTexts->Trace, LogSeparatorPrefix, true);
-    const std::string &message = Text.Message();
+    WriteSeparator(FTraceFile, FVariation.TimeTexts().Trace, LogSeparatorPrefix, true);
+    const std::string_view message = Text.Message();
     FTraceFile.WriteLn(RecordPrefix(FRecordCount).View(), message);
     Grow(static_cast<qint64>(message.size()) + RecordOverhead);
     ++FRecordCount;
     AddFallBackLines(1);
+    Logged(Level);
     AfterLogged();
+}
+
+// A record has reached the log's buffer: an error or system record goes on to
+// the system at once; others by the end of the event-loop turn at the latest.
+void TTracerEnginePrivate::Logged(int Level)
+{
+    if (Level < 1)
+        FTraceFile.Flush();
+    else
+        ScheduleFlush();
 }
 
 // The policies, the optional flush and OnTrace, after a record reached the log.
@@ -69,7 +103,7 @@ void TTracerEnginePrivate::AfterLogged()
     CheckAutoReset();
     CheckAutoStop();
     if (q.AlwaysCommit)
-        q.CommitTrace();
+        Commit();
     q.OnTrace(FSender);
 }
 

@@ -19,7 +19,8 @@ struct TTracerEnginePrivate::Scratch
 };
 
 // The message of one Trace call, formatted when first needed: a format that
-// does not fit its arguments fails at the first output that uses it.
+// does not fit its arguments fails at the first output that uses it. A record
+// handed over from another thread comes with its message formatted there.
 class TTracerEnginePrivate::RecordText
 {
 public:
@@ -27,15 +28,20 @@ public:
         : FWork(Work), FFmt(Fmt), FArgs(Args)
     {
     }
+    RecordText(Scratch &Work, std::string_view Message)
+        : FWork(Work), FMessage(Message), FFormatted(true)
+    {
+    }
 
-    const std::string &Message()
+    std::string_view Message()
     {
         if (!FFormatted) {
             FWork.Message.clear();
             FormatTo(FWork.Message, FFmt, FArgs);
+            FMessage = FWork.Message;
             FFormatted = true;
         }
-        return FWork.Message;
+        return FMessage;
     }
     std::string &Line() { return FWork.Line; }
 
@@ -43,6 +49,7 @@ private:
     Scratch &FWork;
     std::string_view FFmt;
     FormatArgs FArgs;
+    std::string_view FMessage;
     bool FFormatted = false;
 };
 
