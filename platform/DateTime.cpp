@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <ctime>
 #include <limits>
+#include <memory>
 #include <mutex>
 
 namespace Orbalog {
@@ -454,7 +455,7 @@ const std::string &CurrentDateTimeText()
         std::uint64_t Generation = 0;
         bool ShowsMilliSeconds = false;
         bool Compiled = false; // Layout has the settings' patterns taken apart
-        Detail::TCompiledText Layout;
+        std::unique_ptr<Detail::TCompiledText> Layout; // on the heap: static TLS space is scarce
     };
     // Initial-exec: the cache is reached without a call into the dynamic
     // linker at every record.
@@ -465,7 +466,9 @@ const std::string &CurrentDateTimeText()
     if (generation != cache.Generation) {
         cache.ShowsMilliSeconds = Detail::ShowsMilliSeconds(s.ShortDateFormat)
             || Detail::ShowsMilliSeconds(s.LongTimeFormat);
-        cache.Compiled = cache.Layout.Compile(s.ShortDateFormat, s.LongTimeFormat);
+        if (!cache.Layout)
+            cache.Layout = std::make_unique<Detail::TCompiledText>();
+        cache.Compiled = cache.Layout->Compile(s.ShortDateFormat, s.LongTimeFormat);
     }
     // With the system clock and a text to the second, the second alone
     // (before the local offset) tells whether the text has changed.
@@ -490,7 +493,7 @@ const std::string &CurrentDateTimeText()
 
     const TDateTimeParts p = PartsOfMilliSeconds(ms);
     if (cache.Compiled) {
-        cache.Layout.Write(cache.Text, p);
+        cache.Layout->Write(cache.Text, p);
     } else {
         cache.Text.clear();
         Detail::AppendFormatted(cache.Text, s.ShortDateFormat, p);

@@ -5,6 +5,9 @@
 #include <thread>
 #include <vector>
 
+#include <ctime>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Orbalog {
@@ -27,6 +30,26 @@ TDisposer &Disposer()
     return *disposer;
 }
 
+// Frees the file's blocks a piece at a time, then closes it. One large free
+// keeps the file system's journal busy for milliseconds, and every other
+// thread that needs it meanwhile (the tracer creating its next file, or
+// extending one) waits; small pieces with a pause between let them through.
+void Release(int Fd)
+{
+    constexpr off_t Piece = 256 * 1024;
+    struct stat st {};
+    if (::fstat(Fd, &st) == 0) {
+        for (off_t size = st.st_size; size > 0;) {
+            size = size > Piece ? size - Piece : 0;
+            if (::ftruncate(Fd, size) != 0)
+                break;
+            const timespec pause{0, 1000000};
+            ::nanosleep(&pause, nullptr);
+        }
+    }
+    ::close(Fd);
+}
+
 [[noreturn]] void Serve(TDisposer *Disposer)
 {
     std::unique_lock<std::mutex> lock(Disposer->Mutex);
@@ -35,7 +58,7 @@ TDisposer &Disposer()
         const int fd = Disposer->Pending.back();
         Disposer->Pending.pop_back();
         lock.unlock();
-        ::close(fd);
+        Release(fd);
         lock.lock();
     }
 }

@@ -6,8 +6,9 @@
 
 namespace Orbalog {
 
-// Takes Fd over; it is closed soon, off the caller's thread (at once, on the
-// caller's, when no thread can be started).
+// Takes Fd over (a file whose name is gone, open for writing): its blocks are
+// freed a piece at a time and it is closed, off the caller's thread (at once,
+// on the caller's, when no thread can be started).
 void CloseInBackground(int Fd) noexcept;
 
 } // namespace Orbalog

@@ -20,9 +20,6 @@ namespace Orbalog {
 
 namespace {
 
-// Below this size emptying a file in place costs less than the rename.
-constexpr off_t LargeFile = 64 * 1024;
-
 // ---- the crash flush's view of the open files --------------------------------
 
 constexpr int CrashSlots = 1024;
@@ -227,25 +224,42 @@ void TTextFile::Adopt(int Handle)
     }
 }
 
-// Empties the file by opening it with O_TRUNC, except for a large plain file
-// of ours with no other name: there a fresh empty file takes the name in one
-// rename (so the name always holds the old file or the empty one), and the
-// old file, still open here, is closed in the background, where freeing its
-// blocks holds nobody up.
+// Empties the file without a truncation on the caller's thread. On ext4 a
+// truncation to zero also marks the file to have its data forced out at its
+// next close (a guard for programs that rewrite files in place), so a log
+// emptied that way costs milliseconds at the reset after. Instead:
+// - a missing file is created, an empty one opened as it is;
+// - a plain file of ours with content and no other name is replaced by a
+//   fresh empty file in one rename (the name always holds the old file or the
+//   empty one), and the old file, still open here, is released on a thread
+//   of its own, where freeing its blocks holds nobody up;
+// - anything else (a link to a device, a file with other names or another
+//   owner) is emptied in place with O_TRUNC.
 void TTextFile::OpenEmptied()
 {
     const char *path = FNativePath.constData();
     struct stat st {};
-    if (::lstat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size >= LargeFile
-        && st.st_uid == ::geteuid() && ::access(path, W_OK) == 0) {
-        const int old = OpenRetrying(path, O_RDONLY | O_NOFOLLOW, 0);
+    if (::lstat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
+        Open(O_WRONLY | O_CREAT | O_TRUNC, "create"); // a new file is not truncated
+        return;
+    }
+    if (st.st_size == 0) {
+        Open(O_WRONLY | O_CREAT, "create");
+        struct stat now {};
+        if (::fstat(FHandle.load(std::memory_order_relaxed), &now) == 0 && now.st_size != 0)
+            ::ftruncate(FHandle.load(std::memory_order_relaxed), 0); // written by someone since
+        return;
+    }
+    if (st.st_nlink == 1 && st.st_uid == ::geteuid() && ::access(path, W_OK) == 0) {
+        const int old = OpenRetrying(path, O_RDWR | O_NOFOLLOW, 0);
         if (old >= 0) {
             const QByteArray fresh = FNativePath + ".orbalog-fresh";
-            const int fd = OpenRetrying(fresh.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
+            ::unlink(fresh.constData()); // left by a process that died here
+            const int fd = OpenRetrying(fresh.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
             if (fd >= 0 && ::fchmod(fd, st.st_mode & 07777) == 0
                 && FileCalls().Rename(fresh.constData(), path) == 0) {
-                CloseInBackground(old);
                 Adopt(fd);
+                CloseInBackground(old);
                 return;
             }
             if (fd >= 0) {

@@ -276,18 +276,21 @@ private Q_SLOTS:
     void autoResetRecoversFromAPassingFailure_data()
     {
         QTest::addColumn<QByteArray>("file");
-        QTest::addColumn<int>("closeFailures");
-        QTest::addColumn<int>("openFailures");
+        QTest::addColumn<bool>("closeFails");  // one close refused
+        QTest::addColumn<bool>("openFails");   // every open refused until the cause is gone
+        QTest::addColumn<int>("recordsRaising"); // the cause goes after so many
         QTest::addColumn<int>("errorCode");
-        QTest::newRow("log close fails") << QByteArray("Trace.log") << 1 << 0 << EIO;
-        QTest::newRow("log re-create fails") << QByteArray("Trace.log") << 0 << 1 << EMFILE;
-        QTest::newRow("error file re-create fails twice") << QByteArray("Trace.ERR") << 0 << 2 << EMFILE;
+        QTest::newRow("log close fails") << QByteArray("Trace.log") << true << false << 1 << EIO;
+        QTest::newRow("log re-create fails") << QByteArray("Trace.log") << false << true << 1 << EMFILE;
+        QTest::newRow("error file re-create fails for a while") << QByteArray("Trace.ERR") << false << true << 3
+                                                                << EMFILE;
     }
     void autoResetRecoversFromAPassingFailure()
     {
         QFETCH(QByteArray, file);
-        QFETCH(int, closeFailures);
-        QFETCH(int, openFailures);
+        QFETCH(bool, closeFails);
+        QFETCH(bool, openFails);
+        QFETCH(int, recordsRaising);
         QFETCH(int, errorCode);
         TTracing tracer;
         tracer.AutoReset = true;
@@ -295,22 +298,22 @@ private Q_SLOTS:
         tracer.StartTrace();
         FaultyFiles faults;
         faults.Match = file;
-        faults.CloseFailures = closeFailures;
-        faults.OpenFailures = openFailures;
+        faults.CloseFailures = closeFails ? 1 : 0;
+        faults.OpenFailures = openFails ? 1000000 : 0;
         int raised = 0;
-        QList<int> written;
         for (int i = 0; i < 40; ++i) {
             try {
                 tracer.Trace(1, "record %d", i);
             } catch (const EInOutError &e) {
-                ++raised;
                 QCOMPARE(e.ErrorCode(), errorCode);
                 QVERIFY2(QByteArray(e.what()).contains(file), e.what());
+                if (++raised == recordsRaising)
+                    faults.OpenFailures = 0; // the cause is gone
             }
         }
         // The record that crossed the limit raised (it is in the old log), and
         // each record while the cause lasted; then tracing went on.
-        QCOMPARE(raised, closeFailures + openFailures);
+        QCOMPARE(raised, recordsRaising);
         QVERIFY(tracer.FilesOpen());
         tracer.StopTrace();
         const QByteArray log = fx.read("Trace.log");

@@ -119,7 +119,7 @@ private Q_SLOTS:
         QCOMPARE(fx.read("calls.log"), QByteArray("kept\r\nmore\r\n"));
 
         // An open that fails for good raises, naming the file.
-        faults.OpenFailures = 1;
+        faults.OpenFailures = 10;
         try {
             file.Rewrite();
             QFAIL("no exception");
@@ -133,8 +133,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("newFile"); // a fresh file took the name
-        QTest::newRow("large plain file") << "large" << true;
-        QTest::newRow("small plain file") << "small" << false;
+        QTest::newRow("plain file") << "large" << true;
+        QTest::newRow("small plain file") << "small" << true;
+        QTest::newRow("empty file") << "empty" << false;
         QTest::newRow("rename refused") << "refused" << false;
         QTest::newRow("second name") << "hard link" << false;
         QTest::newRow("symbolic link") << "symlink" << false;
@@ -144,7 +145,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(bool, newFile);
         const QString real = fx.path("real.log");
-        fx.write("real.log", QByteArray(kind == "small" ? 100 : 300000, 'o'));
+        fx.write("real.log", QByteArray(kind == "small" ? 100 : kind == "empty" ? 0 : 300000, 'o'));
         QVERIFY(chmod(QFile::encodeName(real).constData(), 0640) == 0);
         QString name = real;
         if (kind == "hard link") {
