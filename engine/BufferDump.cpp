@@ -92,10 +92,10 @@ void TTracerEnginePrivate::DumpBuffer(int Level, std::string_view Caption, std::
     const bool toDisplay = FDisplay && FDisplay->Shows(Level);
     Scratch &work = CurrentScratch();
     if (toDisplay)
-        ShowSeparator(FVariation.TimeTexts().BufferWatch, true);
+        ShowSeparator(Times().BufferWatch, true);
     const bool toLog = Level <= static_cast<int>(q.FTraceLevel);
     if (toLog) {
-        WriteSeparator(FTraceFile, FVariation.TimeTexts().BufferTrace, LogSeparatorPrefix, true);
+        WriteSeparator(FTraceFile, Times().BufferTrace, LogSeparatorPrefix, true);
         Grow(DumpOverhead);
         AddFallBackLines(3);
     }
@@ -138,7 +138,7 @@ void TTracerEnginePrivate::CopyDumpToErrorFile(std::string_view Caption, std::st
                                                const void *Address)
 {
     // A dump's error copy is only its header, under a separator in the log's form.
-    WriteSeparator(FErrorFile, FVariation.TimeTexts().BufferError, LogSeparatorPrefix, false);
+    WriteSeparator(FErrorFile, Times().BufferError, LogSeparatorPrefix, false);
     Scratch &work = CurrentScratch();
     work.Line.clear();
     const FormatArg header[] = {FErrorLineCount, FRecordCount, Caption, BufferName, Address};

@@ -223,6 +223,7 @@ void TTracerEnginePrivate::DoPostedWork()
 // the first call on the new one says so.
 void TTracerEnginePrivate::ThreadChanging()
 {
+    FTimes = nullptr; // the new thread's separator texts from now on
     const std::lock_guard<std::mutex> lock(FQueueMutex);
     FOwnerTag.store(nullptr, std::memory_order_release);
     FFastTag.store(nullptr, std::memory_order_relaxed);

@@ -76,6 +76,13 @@ public:
     void WriteSeparator(TTextFile &File, std::string &Last, std::string_view Prefix, bool Count);
     void ShowSeparator(std::string &Last, bool Held);
     Scratch &CurrentScratch();
+    // The separator texts of the tracer's thread, looked up once per thread.
+    TTraceTimeTexts &Times()
+    {
+        if (FTimes == nullptr) [[unlikely]]
+            FTimes = &FVariation.TimeTexts();
+        return *FTimes;
+    }
 
     // Policies
     bool CheckDisableDate();
@@ -116,6 +123,7 @@ public:
     TTracerVariation FVariation;
     TTraceDisplay *FDisplay;
     TTracerExtraKeys *FExtraKeys;
+    TTraceTimeTexts *FTimes = nullptr;
 
     TTextFile FTraceFile;
     TTextFile FErrorFile;

@@ -40,20 +40,9 @@ void TTracerEnginePrivate::Trace(int Level, std::string_view Fmt, FormatArgs Arg
     TraceMessage(Level, text);
 }
 
-void TTracerEnginePrivate::TraceMessage(int Level, RecordText &Text)
-{
-    if (FDisplay && FDisplay->Shows(Level))
-        ShowRecord(Text);
-    if (Level < 1)
-        CopyRecordToErrorFile(Level, Text);
-    if (Level > static_cast<int>(q.FTraceLevel))
-        return;
-    LogRecord(Level, Text);
-}
-
 void TTracerEnginePrivate::ShowRecord(RecordText &Text)
 {
-    ShowSeparator(FVariation.TimeTexts().Watch, false);
+    ShowSeparator(Times().Watch, false);
     std::string &line = Text.Line();
     RecordLine(line, FRecordCount, Text.Message());
     FDisplay->Show(line, false);
@@ -64,7 +53,7 @@ void TTracerEnginePrivate::ShowRecord(RecordText &Text)
 // before a handler can end it).
 void TTracerEnginePrivate::CopyRecordToErrorFile(int Level, RecordText &Text)
 {
-    WriteSeparator(FErrorFile, FVariation.TimeTexts().Error, ErrorSeparatorPrefix, false);
+    WriteSeparator(FErrorFile, Times().Error, ErrorSeparatorPrefix, false);
     std::string &line = Text.Line();
     ErrorRecordLine(line, FErrorLineCount, FRecordCount, Text.Message());
     FErrorFile.WriteLn(line);
@@ -77,7 +66,7 @@ void TTracerEnginePrivate::CopyRecordToErrorFile(int Level, RecordText &Text)
 
 void TTracerEnginePrivate::LogRecord(int Level, RecordText &Text)
 {
-    WriteSeparator(FTraceFile, FVariation.TimeTexts().Trace, LogSeparatorPrefix, true);
+    WriteSeparator(FTraceFile, Times().Trace, LogSeparatorPrefix, true);
     const std::string_view message = Text.Message();
     FTraceFile.WriteLn(RecordPrefix(FRecordCount).View(), message);
     Grow(static_cast<qint64>(message.size()) + RecordOverhead);

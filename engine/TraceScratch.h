@@ -3,6 +3,7 @@
 // Internal to the engine.
 
 #include <Orbalog/Format.h>
+#include <Orbalog/private/TTraceDisplay.h>
 #include <Orbalog/private/TTracerEnginePrivate.h>
 
 #include <string>
@@ -72,6 +73,18 @@ public:
 private:
     TTracerEnginePrivate &FEngine;
 };
+
+// A record of a run, its message at hand: shown, copied, logged.
+inline void TTracerEnginePrivate::TraceMessage(int Level, RecordText &Text)
+{
+    if (FDisplay && FDisplay->Shows(Level))
+        ShowRecord(Text);
+    if (Level < 1)
+        CopyRecordToErrorFile(Level, Text);
+    if (Level > static_cast<int>(q.FTraceLevel))
+        return;
+    LogRecord(Level, Text);
+}
 
 inline TTracerEnginePrivate::Scratch &TTracerEnginePrivate::CurrentScratch()
 {

@@ -462,6 +462,13 @@ const std::string &CurrentDateTimeText()
     static thread_local TCache cache __attribute__((tls_model("initial-exec")));
 
     const std::uint64_t generation = SettingsGeneration.load(std::memory_order_acquire);
+    // The usual case first: the same settings, the system clock, and a text to
+    // the second, whose second alone (before the local offset) tells whether
+    // the text has changed.
+    if (generation == cache.Generation && !cache.ShowsMilliSeconds
+        && InstalledClock.load(std::memory_order_acquire) == nullptr && cache.Key == SystemSecond() + SystemKeyTag)
+        return cache.Text;
+
     const TFormatSettings &s = FormatSettings();
     if (generation != cache.Generation) {
         cache.ShowsMilliSeconds = Detail::ShowsMilliSeconds(s.ShortDateFormat)
@@ -470,11 +477,7 @@ const std::string &CurrentDateTimeText()
             cache.Layout = std::make_unique<Detail::TCompiledText>();
         cache.Compiled = cache.Layout->Compile(s.ShortDateFormat, s.LongTimeFormat);
     }
-    // With the system clock and a text to the second, the second alone
-    // (before the local offset) tells whether the text has changed.
     const bool systemSeconds = !cache.ShowsMilliSeconds && InstalledClock.load(std::memory_order_acquire) == nullptr;
-    if (systemSeconds && generation == cache.Generation && cache.Key == SystemSecond() + SystemKeyTag)
-        return cache.Text;
 
     std::int64_t ms = 0;
     std::int64_t key = 0;
