@@ -193,6 +193,35 @@ private Q_SLOTS:
         QVERIFY(fx.read("Trace.log").startsWith("------  "));
     }
 
+    // The handler that was there before runs after the flush; an application
+    // that opts out keeps its crash handling untouched (and its buffered
+    // records are lost to the crash, as without Orbalog's handlers).
+    void crashHandlingChainsOrStaysAway_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QByteArray>("said");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("handler of the application's own") << "chain" << QByteArray("own handler\n") << 500;
+        QTest::newRow("opted out") << "optout" << QByteArray("untouched\n") << 0;
+    }
+    void crashHandlingChainsOrStaysAway()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QByteArray, said);
+        QFETCH(int, kept);
+        QProcess child;
+        child.setWorkingDirectory(fx.path(QString()));
+        child.start(QStringLiteral(CRASH_CHILD), {mode, QStringLiteral("500")});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.readAllStandardOutput(), said);
+        if (mode == "chain")
+            QCOMPARE(child.exitCode(), 7);
+        else
+            QVERIFY(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0);
+        QCOMPARE(recordsIn(fx.read("Trace.log")).size(), kept);
+        QVERIFY(fx.read("Trace.log").contains("  <<<<<< Start Tracing >>>>>>\r\n"));
+    }
+
     // ---- records from any thread -----------------------------------------------
 
     void recordsFromAnyThread()
