@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace Orbalog {
@@ -95,6 +96,21 @@ int WriteWhole(int Fd, std::initializer_list<std::string_view> Pieces) noexcept
         }
     }
     return 0;
+}
+
+// Gives the fresh file Fd the mode and group of the old one, Old; false
+// when it cannot be made the same kind of file (it then is not used).
+bool SameKind(int Fd, int Old, const struct stat &Status) noexcept
+{
+    const ssize_t attributes = ::flistxattr(Old, nullptr, 0);
+    if (attributes != 0 && !(attributes < 0 && errno == ENOTSUP))
+        return false; // ACLs, labels and the like would not follow
+    struct stat fresh {};
+    if (::fstat(Fd, &fresh) != 0)
+        return false;
+    if (fresh.st_gid != Status.st_gid && ::fchown(Fd, static_cast<uid_t>(-1), Status.st_gid) != 0)
+        return false;
+    return ::fchmod(Fd, Status.st_mode & 07777) == 0;
 }
 
 } // namespace
@@ -233,8 +249,9 @@ void TTextFile::Adopt(int Handle)
 //   fresh empty file in one rename (the name always holds the old file or the
 //   empty one), and the old file, still open here, is released on a thread
 //   of its own, where freeing its blocks holds nobody up;
-// - anything else (a link to a device, a file with other names or another
-//   owner) is emptied in place with O_TRUNC.
+// - anything else (a link to a device, a file with other names, another
+//   owner, extended attributes or a group we cannot give the fresh file) is
+//   emptied in place with O_TRUNC.
 void TTextFile::OpenEmptied()
 {
     const char *path = FNativePath.constData();
@@ -256,8 +273,7 @@ void TTextFile::OpenEmptied()
             const QByteArray fresh = FNativePath + ".orbalog-fresh";
             ::unlink(fresh.constData()); // left by a process that died here
             const int fd = OpenRetrying(fresh.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-            if (fd >= 0 && ::fchmod(fd, st.st_mode & 07777) == 0
-                && FileCalls().Rename(fresh.constData(), path) == 0) {
+            if (fd >= 0 && SameKind(fd, old, st) && FileCalls().Rename(fresh.constData(), path) == 0) {
                 Adopt(fd);
                 CloseInBackground(old);
                 return;

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace Orbalog;
@@ -139,6 +140,7 @@ private Q_SLOTS:
         QTest::newRow("rename refused") << "refused" << false;
         QTest::newRow("second name") << "hard link" << false;
         QTest::newRow("symbolic link") << "symlink" << false;
+        QTest::newRow("extended attribute") << "xattr" << false;
     }
     void rewriteEmpties()
     {
@@ -155,6 +157,8 @@ private Q_SLOTS:
             name = fx.path("link.log");
             QVERIFY(QFile::link(real, name));
         }
+        if (kind == "xattr" && setxattr(QFile::encodeName(real).constData(), "user.origin", "test", 4, 0) != 0)
+            QSKIP("this file system keeps no extended attributes");
         const ino_t before = statOf(real).st_ino;
 
         FaultyFiles faults;
