@@ -294,17 +294,38 @@ void SyncFolder(const QString &FileName, const QString &Folder)
         SaveFailed(FileName, "cannot flush its folder", errno);
 }
 
-// How long a save waits for another process's lock before it gives up. A
-// save holds the lock for milliseconds (a slow disk's fsync, at most some
-// hundreds); a lock held for seconds belongs to a process that hangs or is
-// stopped, and the caller, often a window closing, must not hang with it.
-constexpr std::int64_t LockWaitMs = 2000;
+// How long a save waits for another process's lock while no save completes.
+// A save holds the lock for milliseconds (a slow disk's fsync, at most some
+// hundreds); a lock held for seconds with no save completing belongs to a
+// process that hangs or is stopped, and the caller, often a window closing,
+// must not hang with it. Many processes saving in turn are no such case:
+// each completed save (a new file in place) starts the wait afresh.
+constexpr std::int64_t LockWaitMs = 3000;
 
 std::int64_t MonotonicMs()
 {
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return std::int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// What tells one save's file from the next: every save puts a new file in place.
+struct TFileMark
+{
+    ino_t Inode = 0;
+    timespec Changed{};
+    bool operator==(const TFileMark &o) const
+    {
+        return Inode == o.Inode && Changed.tv_sec == o.Changed.tv_sec && Changed.tv_nsec == o.Changed.tv_nsec;
+    }
+};
+
+TFileMark MarkOf(const QByteArray &Path)
+{
+    struct stat st {};
+    if (::stat(Path.constData(), &st) != 0)
+        return {};
+    return {st.st_ino, st.st_ctim};
 }
 
 // Holds the lock every process takes before it saves the file. The lock
@@ -318,15 +339,21 @@ public:
     {
         if (FFd.Get() < 0)
             SaveFailed(FileName, "cannot create its lock file", errno);
-        const std::int64_t start = MonotonicMs();
+        const QByteArray target = QFile::encodeName(Target);
+        TFileMark seen = MarkOf(target);
+        std::int64_t since = MonotonicMs();
         long pause = 1;
         while (::flock(FFd.Get(), LOCK_EX | LOCK_NB) != 0) {
             if (errno == EINTR)
                 continue;
             if (errno != EWOULDBLOCK)
                 SaveFailed(FileName, "cannot lock it", errno);
-            if (MonotonicMs() - start >= LockWaitMs)
-                SaveFailed(FileName, "another process has kept it locked for 2 seconds", EWOULDBLOCK);
+            if (const TFileMark now = MarkOf(target); !(now == seen)) {
+                seen = now; // another save completed: the lock is in use, not held up
+                since = MonotonicMs();
+            } else if (MonotonicMs() - since >= LockWaitMs) {
+                SaveFailed(FileName, "another process has kept it locked for 3 seconds", EWOULDBLOCK);
+            }
             const timespec wait{0, pause * 1000000};
             ::nanosleep(&wait, nullptr);
             pause = std::min(pause * 2, 50L);

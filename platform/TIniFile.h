@@ -11,9 +11,9 @@
 //
 // The lock belongs to the real file: a symbolic link to it and its own name
 // take the same one. A save gives up with EInOutError when another process has
-// held the lock for 2 seconds, and when the file is read-only (the rename would
-// replace it regardless of its mode). It removes what a save killed halfway
-// left behind.
+// held the lock for 3 seconds with no save completing meanwhile, and when the
+// file is read-only (the rename would replace it regardless of its mode). It
+// removes what a save killed halfway left behind.
 
 #include <Orbalog/OrbalogCoreExport.h>
 

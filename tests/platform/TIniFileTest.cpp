@@ -516,7 +516,7 @@ void TIniFileTest::lockWaitIsBounded()
         QVERIFY2(QString::fromStdString(e.Message()).contains(FPath), e.what());
         QVERIFY2(QString::fromStdString(e.Message()).contains(QStringLiteral("locked")), e.what());
     }
-    QVERIFY(waited.elapsed() >= 1900);
+    QVERIFY(waited.elapsed() >= 2900);
     QVERIFY(!QFile::exists(FPath));
     // Once the lock is free, the same object saves.
     ::close(holder);
