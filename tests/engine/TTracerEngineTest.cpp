@@ -254,7 +254,8 @@ private Q_SLOTS:
         tracer.StopTrace();
         const QByteArray log = fx.read("Trace.log");
         QVERIFY(!log.contains("not a number"));
-        const QByteArray hex = QByteArray::number(quintptr(address), 16).toUpper().rightJustified(2 * sizeof(void *), '0');
+        const QByteArray hex =
+            QByteArray::number(quintptr(address), 16).toUpper().rightJustified(2 * sizeof(void *), '0');
         QVERIFY2(log.contains("     2  Frame: local[" + hex + "]\r\n"), log.constData());
         QVERIFY(log.contains("           0-[77|78 79 7A]"));
     }
@@ -297,7 +298,8 @@ private Q_SLOTS:
         thread.quit();
         thread.wait();
         const QByteArray log = fx.read("Trace.log");
-        QVERIFY2(log.contains("     2  handed over from the old thread\r\n     3  on the new thread\r\n"), log.constData());
+        QVERIFY2(log.contains("     2  handed over from the old thread\r\n     3  on the new thread\r\n"),
+                 log.constData());
     }
 
     // ---- faults ----------------------------------------------------------------
