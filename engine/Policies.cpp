@@ -19,24 +19,18 @@ QString NumberedName(const QString &Name, int Number)
 
 } // namespace
 
-bool TTracerEnginePrivate::CheckDisableDate()
+// CheckDisableDate, once AutoDisabling is on.
+bool TTracerEnginePrivate::DisableDateReached()
 {
-    if (!q.AutoDisabling || Date() < FDisableDate)
+    if (Date() < FDisableDate)
         return false;
     CloseTrace();
     return true;
 }
 
-void TTracerEnginePrivate::CheckAutoRestart(int Level)
+// CheckAutoReset, once the estimate has passed MaxSizeTrace.
+void TTracerEnginePrivate::StartReset()
 {
-    if (Level == 0 && q.AutoRestart)
-        q.SetTraceLevel(q.RestartLevel);
-}
-
-void TTracerEnginePrivate::CheckAutoReset()
-{
-    if (!q.AutoReset || FEstimatedSize <= q.MaxSizeTrace || FStartingFresh)
-        return;
     FResetStage = ResetStage::Closing;
     ContinueReset();
 }
@@ -80,10 +74,9 @@ bool TTracerEnginePrivate::SaveTraceFile()
     return RenameFile(FTracePath, candidate);
 }
 
-void TTracerEnginePrivate::CheckAutoStop()
+// CheckAutoStop, once AutoFallBack is on.
+void TTracerEnginePrivate::FallBackWhenDue()
 {
-    if (!q.AutoFallBack)
-        return;
     const bool due = FVariation.NarrowFallBackCounter
                          ? static_cast<quint16>(FLinesSinceFallBack) > q.FallBackAfterLine
                          : static_cast<qint32>(FLinesSinceFallBack) > static_cast<qint32>(q.FallBackAfterLine);
@@ -93,23 +86,11 @@ void TTracerEnginePrivate::CheckAutoStop()
     FLinesSinceFallBack = 0;
 }
 
-void TTracerEnginePrivate::AddFallBackLines(quint32 Count)
-{
-    FLinesSinceFallBack += Count; // wraps like the counter it models
-    if (FVariation.NarrowFallBackCounter)
-        FLinesSinceFallBack &= 0xFFFFu;
-}
-
 qint64 TTracerEngine::LinesSinceFallBack() const
 {
     if (d->FVariation.NarrowFallBackCounter)
         return static_cast<quint16>(d->FLinesSinceFallBack);
     return static_cast<qint32>(d->FLinesSinceFallBack);
-}
-
-void TTracerEnginePrivate::Grow(qint64 Bytes)
-{
-    FEstimatedSize = static_cast<qint32>(static_cast<quint32>(FEstimatedSize) + static_cast<quint32>(Bytes));
 }
 
 void TTracerEngine::SetDisableDate(const QString &Value)

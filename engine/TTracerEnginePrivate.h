@@ -72,9 +72,9 @@ public:
     void DumpRows(const unsigned char *Bytes, qint32 FromIndex, qint32 ToIndex, qint32 MarkIndex, bool ToLog,
                   bool ToDisplay);
     void Logged(int Level);
-    bool SeparatorDue(std::string &Last, std::string &Line, std::string_view Prefix);
-    void WriteSeparator(TTextFile &File, std::string &Last, std::string_view Prefix, bool Count);
-    void ShowSeparator(std::string &Last, bool Held);
+    bool SeparatorDue(TTraceTimeText &Last, std::string &Line, std::string_view Prefix);
+    void WriteSeparator(TTextFile &File, TTraceTimeText &Last, std::string_view Prefix, bool Count);
+    void ShowSeparator(TTraceTimeText &Last, bool Held);
     Scratch &CurrentScratch();
     // The separator texts of the tracer's thread, looked up once per thread.
     TTraceTimeTexts &Times()
@@ -84,15 +84,39 @@ public:
         return *FTimes;
     }
 
-    // Policies
-    bool CheckDisableDate();
-    void CheckAutoRestart(int Level);
-    void CheckAutoReset();
+    // Policies (Policies.cpp). The tests every record makes are here, inline;
+    // what a policy does once it acts is not.
+    bool CheckDisableDate() { return q.AutoDisabling && DisableDateReached(); }
+    void CheckAutoRestart(int Level)
+    {
+        if (Level == 0 && q.AutoRestart)
+            q.SetTraceLevel(q.RestartLevel);
+    }
+    void CheckAutoReset()
+    {
+        if (q.AutoReset && FEstimatedSize > q.MaxSizeTrace && !FStartingFresh)
+            StartReset();
+    }
+    void CheckAutoStop()
+    {
+        if (q.AutoFallBack)
+            FallBackWhenDue();
+    }
+    void AddFallBackLines(quint32 Count)
+    {
+        FLinesSinceFallBack += Count; // wraps like the counter it models
+        if (FVariation.NarrowFallBackCounter)
+            FLinesSinceFallBack &= 0xFFFFu;
+    }
+    void Grow(qint64 Bytes)
+    {
+        FEstimatedSize = static_cast<qint32>(static_cast<quint32>(FEstimatedSize) + static_cast<quint32>(Bytes));
+    }
+    bool DisableDateReached();
+    void StartReset();
     void ContinueReset();
     bool SaveTraceFile();
-    void CheckAutoStop();
-    void AddFallBackLines(quint32 Count);
-    void Grow(qint64 Bytes);
+    void FallBackWhenDue();
 
     // Threads (HandOver.cpp)
     bool OnOwnThreadFast() const noexcept

@@ -1,6 +1,7 @@
 #include "TraceLines.h"
 #include "TraceScratch.h"
 
+#include <Orbalog/private/CurrentText.h>
 #include <Orbalog/private/TTraceDisplay.h>
 
 namespace Orbalog {
@@ -98,30 +99,33 @@ void TTracerEnginePrivate::AfterLogged()
 
 // A time separator is due when the date-and-time text differs from the last
 // one produced for this kind of output; Last then takes the text and Line the
-// separator line.
-bool TTracerEnginePrivate::SeparatorDue(std::string &Last, std::string &Line, std::string_view Prefix)
+// separator line. The text is compared only when it was written again since.
+bool TTracerEnginePrivate::SeparatorDue(TTraceTimeText &Last, std::string &Line, std::string_view Prefix)
 {
-    const std::string &now = CurrentDateTimeText();
-    if (now == Last)
+    const Detail::TCurrentText now = Detail::CurrentDateTimeTextAndSerial();
+    if (now.Serial == Last.Serial)
         return false;
-    Last = now;
-    Separator(Line, Prefix, now);
+    Last.Serial = now.Serial;
+    if (now.Text == Last.Text)
+        return false;
+    Last.Text = now.Text;
+    Separator(Line, Prefix, now.Text);
     return true;
 }
 
 // A separator written to a file; a log separator counts towards the estimate.
-void TTracerEnginePrivate::WriteSeparator(TTextFile &File, std::string &Last, std::string_view Prefix, bool Count)
+void TTracerEnginePrivate::WriteSeparator(TTextFile &File, TTraceTimeText &Last, std::string_view Prefix, bool Count)
 {
     std::string &line = CurrentScratch().Line;
     if (!SeparatorDue(Last, line, Prefix))
         return;
     File.WriteLn(line);
     if (Count)
-        Grow(static_cast<qint64>(Last.size()) + SeparatorOverhead);
+        Grow(static_cast<qint64>(Last.Text.size()) + SeparatorOverhead);
 }
 
 // A separator for the display, in the log's form.
-void TTracerEnginePrivate::ShowSeparator(std::string &Last, bool Held)
+void TTracerEnginePrivate::ShowSeparator(TTraceTimeText &Last, bool Held)
 {
     std::string &line = CurrentScratch().Line;
     if (SeparatorDue(Last, line, LogSeparatorPrefix))

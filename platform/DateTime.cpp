@@ -3,6 +3,7 @@
 #include <Orbalog/Exception.h>
 
 #include "DatePattern.h"
+#include "CurrentText.h"
 
 #include <QLocale>
 
@@ -448,9 +449,15 @@ constexpr std::int64_t SystemKeyTag = std::int64_t(1) << 62;
 
 const std::string &CurrentDateTimeText()
 {
+    return Detail::CurrentDateTimeTextAndSerial().Text;
+}
+
+Detail::TCurrentText Detail::CurrentDateTimeTextAndSerial()
+{
     struct TCache
     {
         std::string Text;
+        std::uint64_t Serial = 0; // how often Text was written
         std::int64_t Key = std::numeric_limits<std::int64_t>::min();
         std::uint64_t Generation = 0;
         bool ShowsMilliSeconds = false;
@@ -467,7 +474,7 @@ const std::string &CurrentDateTimeText()
     // the text has changed.
     if (generation == cache.Generation && !cache.ShowsMilliSeconds
         && InstalledClock.load(std::memory_order_acquire) == nullptr && cache.Key == SystemSecond() + SystemKeyTag)
-        return cache.Text;
+        return {cache.Text, cache.Serial};
 
     const TFormatSettings &s = FormatSettings();
     if (generation != cache.Generation) {
@@ -492,7 +499,7 @@ const std::string &CurrentDateTimeText()
         key = cache.ShowsMilliSeconds ? ms : FloorDiv(ms, 1000);
     }
     if (key == cache.Key && generation == cache.Generation)
-        return cache.Text;
+        return {cache.Text, cache.Serial};
 
     const TDateTimeParts p = PartsOfMilliSeconds(ms);
     if (cache.Compiled) {
@@ -505,7 +512,8 @@ const std::string &CurrentDateTimeText()
     }
     cache.Key = key;
     cache.Generation = generation;
-    return cache.Text;
+    ++cache.Serial;
+    return {cache.Text, cache.Serial};
 }
 
 } // namespace Orbalog

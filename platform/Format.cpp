@@ -360,16 +360,24 @@ void Formatter::Convert(char Type, const Spec &S)
 void Formatter::Emit(const Spec &S, std::string_view Sign, std::string_view Prefix, std::size_t Zeros,
                      std::string_view Body)
 {
+    // Empty parts are skipped: each append is a call, and a record's
+    // conversions are mostly a body alone.
     const std::size_t length = Sign.size() + Prefix.size() + Zeros + Body.size();
     const std::size_t pad = S.Width > length ? S.Width - length : 0;
-    if (!S.Left) {
+    if (pad != 0 && !S.Left) {
         FOut.append(pad, ' ');
     }
-    FOut.append(Sign);
-    FOut.append(Prefix);
-    FOut.append(Zeros, '0');
+    if (!Sign.empty()) {
+        FOut.append(Sign);
+    }
+    if (!Prefix.empty()) {
+        FOut.append(Prefix);
+    }
+    if (Zeros != 0) {
+        FOut.append(Zeros, '0');
+    }
     FOut.append(Body);
-    if (S.Left) {
+    if (pad != 0 && S.Left) {
         FOut.append(pad, ' ');
     }
 }

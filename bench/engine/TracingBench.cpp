@@ -21,6 +21,7 @@
 #include "../PinToOneCore.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -86,6 +87,10 @@ std::shared_ptr<spdlog::logger> fileLogger(const std::string &path, bool flushEa
 template<class Record>
 double traceRun(const QString &path, bool commit, long records, Record record)
 {
+    // The last run's log goes first: emptied by the tracer, its blocks would
+    // be freed in the background during this run (spdlog's sink empties its
+    // file before the clock starts too).
+    QFile::remove(path);
     Orbalog::TTracing tracer;
     tracer.FileName = path;
     tracer.AlwaysCommit = commit;
