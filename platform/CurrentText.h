@@ -2,8 +2,6 @@
 // The date-and-time text of the trace path with a number that tells whether
 // it was written again. Internal to the platform layer and the engine.
 
-#include <Orbalog/OrbalogCoreExport.h>
-
 #include <cstdint>
 #include <string>
 
