@@ -144,12 +144,22 @@ void TTextFile::Rewrite()
     OpenEmptied();
 }
 
+// Opens at the end, and ends a line that a process killed while writing it
+// left cut, so that the next line does not join it.
 void TTextFile::Append()
 {
     Require("append to");
     if (IsOpen())
         Close();
     Open(O_WRONLY | O_APPEND, "open for appending");
+    if (FOffset == 0)
+        return;
+    const int reader = ::open(FNativePath.constData(), O_RDONLY | O_CLOEXEC);
+    char last = '\n';
+    if (reader >= 0 && ::pread(reader, &last, 1, FOffset - 1) == 1 && last != '\n')
+        WriteLn(std::string_view());
+    if (reader >= 0)
+        ::close(reader);
 }
 
 void TTextFile::WriteLn(std::string_view Text)
@@ -160,7 +170,8 @@ void TTextFile::WriteLn(std::string_view Text)
 void TTextFile::WriteLn(std::string_view Head, std::string_view Text)
 {
     const std::size_t length = Head.size() + Text.size() + 2;
-    const std::size_t used = FUsed.load(std::memory_order_relaxed);
+    const std::uint64_t span = FSpan.load(std::memory_order_relaxed);
+    const std::size_t used = Used(span);
     if (!IsOpen() || length > BufferSize - used) [[unlikely]] {
         WriteLongLn(Head, Text);
         return;
@@ -173,23 +184,52 @@ void TTextFile::WriteLn(std::string_view Head, std::string_view Text)
     out[Head.size() + Text.size()] = '\r';
     out[Head.size() + Text.size() + 1] = '\n';
     // Published after the bytes: a crash flush sees whole lines only.
-    FUsed.store(used + length, std::memory_order_release);
+    FSpan.store(span + length, std::memory_order_release);
 }
 
-// A line the buffer has no room for: the buffer goes out first (if that
-// fails, the line is not taken), then the line goes into the emptied buffer,
-// or straight to the system, whole or not at all, when it is longer.
+// A line the buffer has no room for: room is made first (if that fails, the
+// line is not taken), then the line goes into the buffer, or straight to the
+// system, whole or not at all, when it is longer than the buffer.
 void TTextFile::WriteLongLn(std::string_view Head, std::string_view Text)
 {
     if (!IsOpen())
         Fail(EInOutError::FileNotOpen, "write to");
-    Drain("write to");
-    if (Head.size() + Text.size() + 2 <= BufferSize) {
+    const std::size_t length = Head.size() + Text.size() + 2;
+    if (length <= BufferSize) {
+        MakeRoom(length);
         WriteLn(Head, Text);
         return;
     }
-    if (const int code = WriteWhole(FHandle.load(std::memory_order_relaxed), {Head, Text, "\r\n"}); code != 0)
+    Drain("write to");
+    const int fd = FHandle.load(std::memory_order_relaxed);
+    if (const int code = WriteWhole(fd, {Head, Text, "\r\n"}); code != 0)
         Fail(code, "write to");
+    FOffset += static_cast<off_t>(length);
+}
+
+// Makes room for Length more bytes. While lines keep coming, what goes out is
+// the buffered part that ends on a DrainUnit boundary of the file (the rest
+// moves to the front of the buffer), when that is most of it; otherwise all
+// of it.
+void TTextFile::MakeRoom(std::size_t Length)
+{
+    constexpr off_t Unit = DrainUnit;
+    const std::uint64_t span = FSpan.load(std::memory_order_relaxed);
+    const std::size_t drained = Drained(span), used = Used(span);
+    const off_t end = FOffset + static_cast<off_t>(used - drained);
+    const std::size_t count = end / Unit * Unit > FOffset ? std::size_t(end / Unit * Unit - FOffset) : 0;
+    const std::size_t rest = used - drained - count;
+    if (count < DrainUnit / 4 || rest > count || rest + Length > BufferSize) {
+        Drain("write to");
+        return;
+    }
+    if (const int code = WriteOut(drained, count); code != 0)
+        Fail(code, "write to");
+    // The rest is copied before it is published at its new place; the two
+    // places do not overlap (the rest is no longer than what went out).
+    char *buffer = FBuffer.get();
+    std::memcpy(buffer, buffer + drained + count, rest);
+    FSpan.store(Span(0, rest), std::memory_order_release);
 }
 
 void TTextFile::Flush()
@@ -205,8 +245,7 @@ void TTextFile::Close()
         Fail(EInOutError::FileNotOpen, "close");
     Drain("close");
     const int handle = FHandle.exchange(-1, std::memory_order_acq_rel);
-    FUsed.store(0, std::memory_order_release);
-    FDrained.store(0, std::memory_order_release);
+    FSpan.store(0, std::memory_order_release);
     // On Linux an interrupted close has closed the file all the same, with
     // every byte already handed over: no error.
     if (FileCalls().Close(handle) != 0 && errno != EINTR)
@@ -218,10 +257,11 @@ void TTextFile::Open(int Flags, const char *What)
     const int handle = OpenRetrying(FNativePath.constData(), Flags, 0666);
     if (handle < 0)
         Fail(errno, What);
-    Adopt(handle);
+    const off_t end = (Flags & O_APPEND) != 0 ? ::lseek(handle, 0, SEEK_END) : 0;
+    Adopt(handle, end < 0 ? 0 : end);
 }
 
-void TTextFile::Adopt(int Handle)
+void TTextFile::Adopt(int Handle, off_t Offset)
 {
     if (!FBuffer) {
         try {
@@ -231,8 +271,8 @@ void TTextFile::Adopt(int Handle)
             throw;
         }
     }
-    FUsed.store(0, std::memory_order_release);
-    FDrained.store(0, std::memory_order_release);
+    FSpan.store(0, std::memory_order_release);
+    FOffset = Offset;
     FHandle.store(Handle, std::memory_order_release);
     if (FCrashSlot < 0) {
         InstallCrashFlush();
@@ -274,7 +314,7 @@ void TTextFile::OpenEmptied()
             ::unlink(fresh.constData()); // left by a process that died here
             const int fd = OpenRetrying(fresh.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
             if (fd >= 0 && SameKind(fd, old, st) && FileCalls().Rename(fresh.constData(), path) == 0) {
-                Adopt(fd);
+                Adopt(fd, 0);
                 CloseInBackground(old);
                 return;
             }
@@ -294,40 +334,54 @@ void TTextFile::Require(const char *What) const
         Fail(EInOutError::FileNotAssigned, What);
 }
 
-// Hands every buffered byte to the system, or none: when the system refuses
-// part of them, what went out is taken back (where the file allows it) and
-// the buffer keeps them all for a later flush, so the file still ends with a
-// whole line. Where nothing can be taken back, the rest stays buffered and
-// completes the line first at the next flush.
+// Hands every buffered byte to the system, or none: see WriteOut.
 void TTextFile::Drain(const char *What)
 {
+    const std::uint64_t span = FSpan.load(std::memory_order_relaxed);
+    const std::size_t drained = Drained(span), used = Used(span);
+    if (drained == used) {
+        FSpan.store(0, std::memory_order_release);
+        return;
+    }
+    if (const int code = WriteOut(drained, used - drained); code != 0)
+        Fail(code, What);
+    FSpan.store(0, std::memory_order_release);
+}
+
+// Writes Count buffered bytes from From on. When the system refuses part of
+// them, what went out is taken back (where the file allows it) and the buffer
+// keeps them all for a later flush, so the file still ends where it did.
+// Where nothing can be taken back, the rest stays buffered and completes the
+// line first at the next flush. Answers errno, or 0.
+int TTextFile::WriteOut(std::size_t From, std::size_t Count) noexcept
+{
     const int fd = FHandle.load(std::memory_order_relaxed);
-    const std::size_t start = FDrained.load(std::memory_order_relaxed);
-    const std::size_t used = FUsed.load(std::memory_order_relaxed);
-    std::size_t done = start;
-    while (done < used) {
-        const ssize_t n = FileCalls().Write(fd, FBuffer.get() + done, used - done);
+    const std::size_t used = Used(FSpan.load(std::memory_order_relaxed));
+    std::size_t done = 0;
+    while (done < Count) {
+        const ssize_t n = FileCalls().Write(fd, FBuffer.get() + From + done, Count - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
-            FDrained.store(done, std::memory_order_release);
+            FSpan.store(Span(From + done, used), std::memory_order_release);
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
         const int code = n < 0 ? errno : ENOSPC;
-        if (TakeBack(fd, done - start))
-            FDrained.store(start, std::memory_order_release);
-        Fail(code, What);
+        if (TakeBack(fd, done))
+            FSpan.store(Span(From, used), std::memory_order_release);
+        else
+            FOffset += static_cast<off_t>(done);
+        return code;
     }
-    FUsed.store(0, std::memory_order_release);
-    FDrained.store(0, std::memory_order_release);
+    FOffset += static_cast<off_t>(Count);
+    return 0;
 }
 
 void TTextFile::DropHandle() noexcept
 {
     const int handle = FHandle.exchange(-1, std::memory_order_acq_rel);
-    FUsed.store(0, std::memory_order_release);
-    FDrained.store(0, std::memory_order_release);
+    FSpan.store(0, std::memory_order_release);
     if (handle >= 0)
         FileCalls().Close(handle);
 }
@@ -352,8 +406,9 @@ void TTextFile::WriteAtCrash() noexcept
     const int fd = FHandle.load(std::memory_order_acquire);
     if (fd < 0)
         return;
-    std::size_t from = FDrained.load(std::memory_order_acquire);
-    const std::size_t to = FUsed.load(std::memory_order_acquire);
+    const std::uint64_t span = FSpan.load(std::memory_order_acquire);
+    std::size_t from = Drained(span);
+    const std::size_t to = Used(span);
     const char *buffer = FBuffer.get();
     while (from < to) {
         const ssize_t n = ::write(fd, buffer + from, to - from);
@@ -362,7 +417,7 @@ void TTextFile::WriteAtCrash() noexcept
         else if (n == 0 || errno != EINTR)
             break;
     }
-    FDrained.store(from, std::memory_order_release);
+    FSpan.store(Span(from, to), std::memory_order_release);
 }
 
 void TTextFile::FlushAllAtCrash() noexcept

@@ -9,6 +9,7 @@
 #include <Orbalog/private/TTextFile.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -178,6 +179,53 @@ private Q_SLOTS:
         if (kind == "hard link")
             QCOMPARE(fx.read("other.log"), QByteArray("fresh\r\n"));
         QCOMPARE(QDir(fx.path(".")).entryList({"*fresh*"}), QStringList());
+    }
+
+    // A file that a killed process left with its last line cut: appending
+    // ends that line first, so the next one does not join it.
+    void appendEndsACutLine_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("cut line") << QByteArray("     0  whole\r\n     1  cu")
+                                  << QByteArray("     0  whole\r\n     1  cu\r\nnext\r\n");
+        QTest::newRow("whole lines") << QByteArray("     0  whole\r\n") << QByteArray("     0  whole\r\nnext\r\n");
+        QTest::newRow("empty") << QByteArray() << QByteArray("next\r\n");
+    }
+    void appendEndsACutLine()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        fx.write("cut.log", before);
+        TTextFile file;
+        file.Assign(fx.path("cut.log"));
+        file.Append();
+        file.WriteLn("next");
+        file.Close();
+        QCOMPARE(fx.read("cut.log"), after);
+    }
+
+    // While lines keep coming, a full buffer goes out up to a boundary of the
+    // drain unit in the file; at every flush and close, all of it.
+    void fullBufferGoesOutOnUnitBoundaries()
+    {
+        TTextFile file;
+        file.Assign(fx.path("pages.log"));
+        file.Rewrite();
+        QByteArray expected;
+        for (int i = 0; i < 1000; ++i) {
+            const QByteArray line = lineText(i, 300);
+            file.WriteLn(line.toStdString());
+            expected += line + "\r\n";
+            const qint64 size = QFileInfo(fx.path("pages.log")).size();
+            QVERIFY2(size % qint64(TTextFile::DrainUnit) == 0, qPrintable(QString::number(size)));
+        }
+        QVERIFY(QFileInfo(fx.path("pages.log")).size() > 0);
+        file.Flush();
+        QCOMPARE(fx.read("pages.log"), expected);
+        file.WriteLn("last");
+        file.Close();
+        QCOMPARE(fx.read("pages.log"), expected + "last\r\n");
     }
 
     void crashFlushWritesWhatIsBuffered()
