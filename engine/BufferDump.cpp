@@ -57,38 +57,51 @@ void TTracerEngine::TraceBuffer(int Level, std::string_view Caption, std::string
 void TTracerEngine::TraceBuffer(int Level, std::string_view Caption, std::string_view BufferName, const void *Buffer,
                                 qint32 FromIndex, qint32 ToIndex, qint32 MarkIndex)
 {
-    if (!d->FFilesOpen)
+    const auto *bytes = static_cast<const unsigned char *>(Buffer);
+    if (d->OnOwnThreadFast()) [[likely]] {
+        d->TraceBuffer(Level, Caption, BufferName, bytes, Buffer, FromIndex, ToIndex, MarkIndex);
         return;
-    if (Buffer == nullptr && ToIndex >= 0)
+    }
+    d->TraceBufferFromAnywhere(Level, Caption, BufferName, Buffer, FromIndex, ToIndex, MarkIndex);
+}
+
+// Bytes are what is dumped; Address is what the header shows (the caller's
+// buffer, also for a copy handed over from another thread).
+void TTracerEnginePrivate::TraceBuffer(int Level, std::string_view Caption, std::string_view BufferName,
+                                       const unsigned char *Bytes, const void *Address, qint32 FromIndex,
+                                       qint32 ToIndex, qint32 MarkIndex)
+{
+    if (!FFilesOpen)
+        return;
+    if (Bytes == nullptr && ToIndex >= 0)
         throw ERangeError("TraceBuffer: no buffer to dump up to index " + std::to_string(ToIndex) + " of "
                           + std::string(BufferName));
-    if (d->CheckDisableDate())
+    if (!Begin(Level))
         return;
-    d->CheckAutoRestart(Level);
-    TTracerEnginePrivate::ScratchScope scope(*d);
-    d->DumpBuffer(Level, Caption, BufferName, static_cast<const unsigned char *>(Buffer), FromIndex, ToIndex,
-               MarkIndex);
+    ScratchScope scope(*this);
+    DumpBuffer(Level, Caption, BufferName, Bytes, Address, FromIndex, ToIndex, MarkIndex);
 }
 
 void TTracerEnginePrivate::DumpBuffer(int Level, std::string_view Caption, std::string_view BufferName,
-                               const unsigned char *Buffer, qint32 FromIndex, qint32 ToIndex, qint32 MarkIndex)
+                                      const unsigned char *Bytes, const void *Address, qint32 FromIndex,
+                                      qint32 ToIndex, qint32 MarkIndex)
 {
     if (Level == 0)
-        CopyDumpToErrorFile(Caption, BufferName, Buffer);
+        CopyDumpToErrorFile(Caption, BufferName, Address);
 
     const bool toDisplay = FDisplay && FDisplay->Shows(Level);
     Scratch &work = CurrentScratch();
     if (toDisplay)
-        ShowSeparator(FVariation.TimeTexts->BufferWatch, true);
+        ShowSeparator(Times().BufferWatch, true);
     const bool toLog = Level <= static_cast<int>(q.FTraceLevel);
     if (toLog) {
-        WriteSeparator(FTraceFile, FVariation.TimeTexts->BufferTrace, LogSeparatorPrefix, true);
+        WriteSeparator(FTraceFile, Times().BufferTrace, LogSeparatorPrefix, true);
         Grow(DumpOverhead);
         AddFallBackLines(3);
     }
     if (toLog || toDisplay) {
         work.Line.clear();
-        const FormatArg header[] = {FRecordCount, Caption, BufferName, static_cast<const void *>(Buffer)};
+        const FormatArg header[] = {FRecordCount, Caption, BufferName, Address};
         FormatTo(work.Line, "%6d  %s: %s[%p]", header);
         CutTextTo(work.Line, LineLimit);
         if (toLog) {
@@ -105,13 +118,15 @@ void TTracerEnginePrivate::DumpBuffer(int Level, std::string_view Caption, std::
         CutTo(work.Line, LineLimit);
         DumpLine(work.Line, toLog, toDisplay, false);
         DumpLine(ColumnHeader, toLog, toDisplay, false);
-        DumpRows(Buffer, FromIndex, ToIndex, MarkIndex, toLog, toDisplay);
+        DumpRows(Bytes, FromIndex, ToIndex, MarkIndex, toLog, toDisplay);
+        if (toLog)
+            Logged(Level);
 
         CheckAutoReset();
         CheckAutoStop();
         if (toLog) {
             if (q.AlwaysCommit)
-                q.CommitTrace();
+                Commit();
             q.OnTrace(FSender);
         }
     }
@@ -119,17 +134,19 @@ void TTracerEnginePrivate::DumpBuffer(int Level, std::string_view Caption, std::
         FDisplay->FinishDump(toDisplay);
 }
 
-void TTracerEnginePrivate::CopyDumpToErrorFile(std::string_view Caption, std::string_view BufferName, const void *Buffer)
+void TTracerEnginePrivate::CopyDumpToErrorFile(std::string_view Caption, std::string_view BufferName,
+                                               const void *Address)
 {
     // A dump's error copy is only its header, under a separator in the log's form.
-    WriteSeparator(FErrorFile, FVariation.TimeTexts->BufferError, LogSeparatorPrefix, false);
+    WriteSeparator(FErrorFile, Times().BufferError, LogSeparatorPrefix, false);
     Scratch &work = CurrentScratch();
     work.Line.clear();
-    const FormatArg header[] = {FErrorLineCount, FRecordCount, Caption, BufferName, Buffer};
+    const FormatArg header[] = {FErrorLineCount, FRecordCount, Caption, BufferName, Address};
     FormatTo(work.Line, "%6d:%6d  %s: %s[%p]", header);
     FErrorFile.WriteLn(work.Line);
     ++FErrorLineCount;
     ++FErrorCount;
+    FErrorFile.Flush();
     q.OnTraceError(FSender);
 }
 
@@ -147,8 +164,8 @@ void TTracerEnginePrivate::DumpLine(std::string_view Line, bool ToLog, bool ToDi
         FDisplay->Show(Line, true);
 }
 
-void TTracerEnginePrivate::DumpRows(const unsigned char *Buffer, qint32 FromIndex, qint32 ToIndex, qint32 MarkIndex,
-                             bool ToLog, bool ToDisplay)
+void TTracerEnginePrivate::DumpRows(const unsigned char *Bytes, qint32 FromIndex, qint32 ToIndex, qint32 MarkIndex,
+                                    bool ToLog, bool ToDisplay)
 {
     Scratch &work = CurrentScratch();
     work.Part.clear();
@@ -156,7 +173,7 @@ void TTracerEnginePrivate::DumpRows(const unsigned char *Buffer, qint32 FromInde
     qint64 count = 0;
     for (qint64 i = 0; i <= ToIndex; ++i) {
         const auto index = static_cast<qint32>(i);
-        AppendByte(work.Part, work.Text, Buffer[i], Marker(index, FromIndex, MarkIndex));
+        AppendByte(work.Part, work.Text, Bytes[i], Marker(index, FromIndex, MarkIndex));
         if (++count % 16 != 0)
             continue;
         RowLine(work.Line, index / 16, work.Part, work.Text);

@@ -19,31 +19,47 @@ QString NumberedName(const QString &Name, int Number)
 
 } // namespace
 
-bool TTracerEnginePrivate::CheckDisableDate()
+// CheckDisableDate, once AutoDisabling is on.
+bool TTracerEnginePrivate::DisableDateReached()
 {
-    if (!q.AutoDisabling || Date() < FDisableDate)
+    if (Date() < FDisableDate)
         return false;
     CloseTrace();
     return true;
 }
 
-void TTracerEnginePrivate::CheckAutoRestart(int Level)
+// CheckAutoReset, once the estimate has passed MaxSizeTrace.
+void TTracerEnginePrivate::StartReset()
 {
-    if (Level == 0 && q.AutoRestart)
-        q.SetTraceLevel(q.RestartLevel);
+    FResetStage = ResetStage::Closing;
+    ContinueReset();
 }
 
-void TTracerEnginePrivate::CheckAutoReset()
+// An auto reset closes both files, keeps a numbered copy of a log that holds
+// errors, and starts afresh. A step that fails raises to the record that
+// triggered it, and the run stays where that step left it: the next record
+// takes the reset up again at the step that failed, so a file already closed
+// is not closed twice, a copy already made is not made again, and the fresh
+// start follows once its cause is gone (each record raising until then).
+void TTracerEnginePrivate::ContinueReset()
 {
-    if (!q.AutoReset || FEstimatedSize <= q.MaxSizeTrace || FStartingFresh)
-        return;
-    CloseTrace();
-    if (q.SaveOnError && FErrorCount > 0)
-        SaveTraceFile();
+    if (FResetStage == ResetStage::Closing) {
+        CloseOpenFiles();
+        FResetStage = ResetStage::Keeping;
+    }
+    if (FResetStage == ResetStage::Keeping) {
+        // A log whose copy cannot be made (a read-only folder) is not emptied:
+        // the fresh start goes on at its end, and the next reset tries the
+        // copy again.
+        const bool holdsErrors = FErrorCount > 0 || FLogHoldsErrors;
+        FLogKept = q.SaveOnError && holdsErrors && !SaveTraceFile();
+        FResetStage = ResetStage::Starting;
+    }
     StartTracing(q.FTraceLevel);
 }
 
-void TTracerEnginePrivate::SaveTraceFile()
+// Answers whether the copy was made.
+bool TTracerEnginePrivate::SaveTraceFile()
 {
     QString name = ExtractFileName(FTracePath);
     if (name.indexOf(QLatin1Char('.')) >= 8)
@@ -55,13 +71,12 @@ void TTracerEnginePrivate::SaveTraceFile()
             break;
     }
     DeleteFile(candidate);
-    RenameFile(FTracePath, candidate);
+    return RenameFile(FTracePath, candidate);
 }
 
-void TTracerEnginePrivate::CheckAutoStop()
+// CheckAutoStop, once AutoFallBack is on.
+void TTracerEnginePrivate::FallBackWhenDue()
 {
-    if (!q.AutoFallBack)
-        return;
     const bool due = FVariation.NarrowFallBackCounter
                          ? static_cast<quint16>(FLinesSinceFallBack) > q.FallBackAfterLine
                          : static_cast<qint32>(FLinesSinceFallBack) > static_cast<qint32>(q.FallBackAfterLine);
@@ -71,23 +86,11 @@ void TTracerEnginePrivate::CheckAutoStop()
     FLinesSinceFallBack = 0;
 }
 
-void TTracerEnginePrivate::AddFallBackLines(quint32 Count)
-{
-    FLinesSinceFallBack += Count; // wraps like the counter it models
-    if (FVariation.NarrowFallBackCounter)
-        FLinesSinceFallBack &= 0xFFFFu;
-}
-
 qint64 TTracerEngine::LinesSinceFallBack() const
 {
     if (d->FVariation.NarrowFallBackCounter)
         return static_cast<quint16>(d->FLinesSinceFallBack);
     return static_cast<qint32>(d->FLinesSinceFallBack);
-}
-
-void TTracerEnginePrivate::Grow(qint64 Bytes)
-{
-    FEstimatedSize = static_cast<qint32>(static_cast<quint32>(FEstimatedSize) + static_cast<quint32>(Bytes));
 }
 
 void TTracerEngine::SetDisableDate(const QString &Value)

@@ -2,15 +2,24 @@
 #include <Orbalog/TTracing.h>
 #include <Orbalog/private/TTracerVariation.h>
 
+#include <memory>
+
 namespace Orbalog {
 
 namespace {
 
-// Separator texts shared by every file tracer of the process.
-TTraceTimeTexts FileTracerTimes;
+// Separator texts shared by the file tracers of one thread; on the heap, so
+// that they take little of the scarce static TLS space.
+TTraceTimeTexts &FileTracerTimes()
+{
+    static thread_local std::unique_ptr<TTraceTimeTexts> texts __attribute__((tls_model("initial-exec")));
+    if (!texts) [[unlikely]]
+        texts = std::make_unique<TTraceTimeTexts>();
+    return *texts;
+}
 
 const TTracerVariation FileTracer{
-    .TimeTexts = &FileTracerTimes,
+    .TimeTexts = FileTracerTimes,
     .NarrowFallBackCounter = false,
     .LoadOnStart = false,
     .TitleOnLoad = true,

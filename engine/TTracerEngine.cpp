@@ -1,5 +1,6 @@
 #include <Orbalog/TTracerEngine.h>
 #include "TraceScratch.h"
+#include "TracerAgent.h"
 
 #include <Orbalog/private/FileNames.h>
 #include <Orbalog/TComponent.h>
@@ -44,9 +45,19 @@ TTracerEngine::TTracerEngine(QObject *Sender, const TTracerVariation &Variation,
 {
 }
 
-// The text files flush and close themselves: no buffered record of a run
-// still active is lost, and no end marker is written.
-TTracerEngine::~TTracerEngine() = default;
+// Records other threads handed over are written first, quietly: the
+// component around the engine is half gone, so no event fires and nothing is
+// shown. Then the text files flush and close themselves: no buffered record of
+// a run still active is lost, and no end marker is written.
+TTracerEngine::~TTracerEngine()
+{
+    OnTrace.Clear();
+    OnTraceError.Clear();
+    OnLevelChange.Clear();
+    OnStart.Clear();
+    d->FDisplay = nullptr;
+    d->TakeHandedOver();
+}
 
 TTracerEnginePrivate::TTracerEnginePrivate(TTracerEngine &Public, QObject *Sender, const TTracerVariation &Variation,
                                            TTraceDisplay *Display, TTracerExtraKeys *ExtraKeys)
@@ -55,6 +66,9 @@ TTracerEnginePrivate::TTracerEnginePrivate(TTracerEngine &Public, QObject *Sende
     , FVariation(Variation)
     , FDisplay(Display)
     , FExtraKeys(ExtraKeys)
+    , FOwnerTag(CurrentThreadTag())
+    , FFastTag(CurrentThreadTag())
+    , FAgent(std::make_unique<Agent>(*this, Sender))
 {
 }
 
@@ -70,9 +84,13 @@ void TTracerEngine::StartTrace()
 {
     if (IsDesigning(d->FSender))
         return; // a component on a form in the designer only holds its values
+    d->TakeHandedOver(); // they belong to the run before
     if (d->FVariation.LoadOnStart)
         Load();
     d->SetFileName(FileName);
+    d->FResetStage = TTracerEnginePrivate::ResetStage::None;
+    d->FLogKept = false;
+    d->FLogHoldsErrors = false;
     d->StartTracing(FTraceLevel);
 }
 
@@ -80,9 +98,12 @@ void TTracerEngine::RestartTrace()
 {
     if (IsDesigning(d->FSender))
         return;
+    d->TakeHandedOver();
     if (d->FVariation.LoadOnStart)
         Load();
     d->SetFileName(FileName);
+    d->FResetStage = TTracerEnginePrivate::ResetStage::None;
+    d->FLogKept = false;
     if (FileExists(d->FTracePath))
         d->RestartTracing(FTraceLevel);
     else
@@ -91,22 +112,35 @@ void TTracerEngine::RestartTrace()
 
 void TTracerEngine::StopTrace()
 {
+    d->TakeHandedOver();
     if (!d->FFilesOpen)
         return;
     Trace(-1, "%s", EndMarker);
-    CommitTrace();
+    d->Commit();
     // The end marker may have met the disable date, which closed both files.
     if (d->FFilesOpen)
         d->CloseTrace();
     d->FTracePath.clear();
 }
 
+// Writes what other threads handed over, reports a failure met while doing so
+// earlier, takes up an auto reset a failure left unfinished, and flushes.
 void TTracerEngine::CommitTrace()
 {
+    d->CatchUp();
     if (!d->FFilesOpen)
         return;
-    d->FTraceFile.Flush();
-    d->FErrorFile.Flush();
+    if (d->FResetStage != TTracerEnginePrivate::ResetStage::None)
+        d->ContinueReset();
+    d->Commit();
+}
+
+void TTracerEnginePrivate::Commit()
+{
+    if (!FFilesOpen)
+        return;
+    FTraceFile.Flush();
+    FErrorFile.Flush();
 }
 
 void TTracerEnginePrivate::SetFileName(const QString &Value)
@@ -126,14 +160,21 @@ void TTracerEnginePrivate::AssignFiles()
     FTraceFile.Assign(FTracePath);
     FErrorFile.Assign(FErrorPath);
     FFilesOpen = true;
+    FActive.store(true, std::memory_order_release);
 }
 
 void TTracerEnginePrivate::StartTracing(quint16 Level)
 {
     if (!FFilesOpen)
         AssignFiles();
-    FTraceFile.Rewrite();
+    if (FLogKept)
+        FTraceFile.Append();
+    else
+        FTraceFile.Rewrite();
     FErrorFile.Rewrite();
+    FLogHoldsErrors = FLogKept;
+    FLogKept = false;
+    FResetStage = ResetStage::None;
     FRecordCount = 0;
     FErrorLineCount = 0;
     FErrorCount = 0;
@@ -162,11 +203,22 @@ void TTracerEnginePrivate::RestartTracing(quint16 Level)
     q.SetTraceLevel(Level);
 }
 
+// Ends the run. A file that a failure already closed is not closed again.
 void TTracerEnginePrivate::CloseTrace()
 {
-    FTraceFile.Close();
-    FErrorFile.Close();
+    CloseOpenFiles();
     FFilesOpen = false;
+    FActive.store(false, std::memory_order_release);
+    FResetStage = ResetStage::None;
+    FLogKept = false;
+}
+
+void TTracerEnginePrivate::CloseOpenFiles()
+{
+    if (FTraceFile.IsOpen())
+        FTraceFile.Close();
+    if (FErrorFile.IsOpen())
+        FErrorFile.Close();
 }
 
 void TTracerEngine::SetTraceLevel(quint16 Value)

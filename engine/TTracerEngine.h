@@ -57,6 +57,14 @@ public:
     void CommitTrace();
 
     // One record: Trace(1, "Opening %s (%d)", name, n).
+    //
+    // Trace and TraceBuffer may be called on any thread. On a thread other
+    // than the tracer's own (the one that created it, or that it was moved
+    // to), the message is formatted and the bytes of a dump copied there, so
+    // a misfit raises to that caller; the tracer's thread writes the record
+    // as if traced there, at its next event-loop turn or its next own record.
+    // Records of one thread keep their order. Every other operation belongs
+    // to the tracer's thread, and so do the events and the display.
     template<class... Args>
     void Trace(int Level, std::string_view Fmt, const Args &...Arguments)
     {

@@ -1,13 +1,17 @@
 #pragma once
 // The private part of a tracer engine: the files and the state of a run, the
-// record and dump writers, and the runtime policies.
+// record and dump writers, the runtime policies, and the hand-over of records
+// traced on other threads.
 
 #include <Orbalog/TTracerEngine.h>
 #include <Orbalog/private/TTextFile.h>
 #include <Orbalog/private/TTracerVariation.h>
 
+#include <atomic>
 #include <cstddef>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +20,14 @@ namespace Orbalog {
 
 class TTraceDisplay;
 class TTracerExtraKeys;
+
+// An address that tells one thread from another at the cost of reading the
+// thread pointer.
+inline const void *CurrentThreadTag() noexcept
+{
+    static thread_local const char tag __attribute__((tls_model("initial-exec"))) = 0;
+    return &tag;
+}
 
 class TTracerEnginePrivate
 {
@@ -27,45 +39,115 @@ public:
     struct Scratch;
     class RecordText;
     class ScratchScope;
+    struct HandedRecord;
+    class Agent;
+
+    // Where an auto reset stands; a step that failed is taken again by the
+    // next record.
+    enum class ResetStage { None, Closing, Keeping, Starting };
 
     // Lifecycle
     void SetFileName(const QString &Value);
     void StartTracing(quint16 Level);
     void RestartTracing(quint16 Level);
     void CloseTrace();
+    void CloseOpenFiles();
+    void Commit();
     void AssignFiles();
 
-    // Records and dumps
+    // Records and dumps, on the tracer's thread
+    bool Begin(int Level);
     void Trace(int Level, std::string_view Fmt, FormatArgs Args);
+    void TraceMessage(int Level, RecordText &Text);
+    void TraceBuffer(int Level, std::string_view Caption, std::string_view BufferName, const unsigned char *Bytes,
+                     const void *Address, qint32 FromIndex, qint32 ToIndex, qint32 MarkIndex);
     void ShowRecord(RecordText &Text);
     void CopyRecordToErrorFile(int Level, RecordText &Text);
-    void LogRecord(RecordText &Text);
+    void LogRecord(int Level, RecordText &Text);
     void AfterLogged();
-    void DumpBuffer(int Level, std::string_view Caption, std::string_view BufferName, const unsigned char *Buffer,
-                    qint32 FromIndex, qint32 ToIndex, qint32 MarkIndex);
-    void CopyDumpToErrorFile(std::string_view Caption, std::string_view BufferName, const void *Buffer);
+    void DumpBuffer(int Level, std::string_view Caption, std::string_view BufferName, const unsigned char *Bytes,
+                    const void *Address, qint32 FromIndex, qint32 ToIndex, qint32 MarkIndex);
+    void CopyDumpToErrorFile(std::string_view Caption, std::string_view BufferName, const void *Address);
     void DumpLine(std::string_view Line, bool ToLog, bool ToDisplay, bool ShowFirst);
-    void DumpRows(const unsigned char *Buffer, qint32 FromIndex, qint32 ToIndex, qint32 MarkIndex, bool ToLog,
+    void DumpRows(const unsigned char *Bytes, qint32 FromIndex, qint32 ToIndex, qint32 MarkIndex, bool ToLog,
                   bool ToDisplay);
-    bool SeparatorDue(std::string &Last, std::string &Line, std::string_view Prefix);
-    void WriteSeparator(TTextFile &File, std::string &Last, std::string_view Prefix, bool Count);
-    void ShowSeparator(std::string &Last, bool Held);
+    void Logged(int Level);
+    bool SeparatorDue(TTraceTimeText &Last, std::string &Line, std::string_view Prefix);
+    void WriteSeparator(TTextFile &File, TTraceTimeText &Last, std::string_view Prefix, bool Count);
+    void ShowSeparator(TTraceTimeText &Last, bool Held);
     Scratch &CurrentScratch();
+    // The separator texts of the tracer's thread, looked up once per thread.
+    TTraceTimeTexts &Times()
+    {
+        if (FTimes == nullptr) [[unlikely]]
+            FTimes = &FVariation.TimeTexts();
+        return *FTimes;
+    }
 
-    // Policies
-    bool CheckDisableDate();
-    void CheckAutoRestart(int Level);
-    void CheckAutoReset();
-    void SaveTraceFile();
-    void CheckAutoStop();
-    void AddFallBackLines(quint32 Count);
-    void Grow(qint64 Bytes);
+    // Policies (Policies.cpp). The tests every record makes are here, inline;
+    // what a policy does once it acts is not.
+    bool CheckDisableDate() { return q.AutoDisabling && DisableDateReached(); }
+    void CheckAutoRestart(int Level)
+    {
+        if (Level == 0 && q.AutoRestart)
+            q.SetTraceLevel(q.RestartLevel);
+    }
+    void CheckAutoReset()
+    {
+        if (q.AutoReset && FEstimatedSize > q.MaxSizeTrace && !FStartingFresh)
+            StartReset();
+    }
+    void CheckAutoStop()
+    {
+        if (q.AutoFallBack)
+            FallBackWhenDue();
+    }
+    void AddFallBackLines(quint32 Count)
+    {
+        FLinesSinceFallBack += Count; // wraps like the counter it models
+        if (FVariation.NarrowFallBackCounter)
+            FLinesSinceFallBack &= 0xFFFFu;
+    }
+    void Grow(qint64 Bytes)
+    {
+        FEstimatedSize = static_cast<qint32>(static_cast<quint32>(FEstimatedSize) + static_cast<quint32>(Bytes));
+    }
+    bool DisableDateReached();
+    void StartReset();
+    void ContinueReset();
+    bool SaveTraceFile();
+    void FallBackWhenDue();
+
+    // Threads (HandOver.cpp)
+    bool OnOwnThreadFast() const noexcept
+    {
+        return FFastTag.load(std::memory_order_relaxed) == CurrentThreadTag();
+    }
+    bool OnOwnThread();
+    void TraceFromAnywhere(int Level, std::string_view Fmt, FormatArgs Args);
+    void TraceBufferFromAnywhere(int Level, std::string_view Caption, std::string_view BufferName,
+                                 const void *Buffer, qint32 FromIndex, qint32 ToIndex, qint32 MarkIndex);
+    void HandOver(const HandedRecord &Record);
+    void TakeHandedOver();
+    void WriteHandedOver(HandedRecord &Record);
+    void CatchUp();
+    void KeepFailure(std::exception_ptr Failure);
+    void ResumeFastPath();
+    void ScheduleFlush()
+    {
+        if (!FWorkPosted.load(std::memory_order_relaxed))
+            PostWork();
+    }
+    void PostWork();
+    void DoPostedWork();
+    void ThreadChanging();
 
     TTracerEngine &q;
     QObject *FSender;
     TTracerVariation FVariation;
     TTraceDisplay *FDisplay;
     TTracerExtraKeys *FExtraKeys;
+    TTraceTimeTexts *FTimes = nullptr;
 
     TTextFile FTraceFile;
     TTextFile FErrorFile;
@@ -82,10 +164,46 @@ public:
     QString FDisableOnDate;
     QString FAppTitle;
 
+    // Auto reset in progress, and a log left in place because its numbered
+    // copy could not be made (it still holds the errors that asked for one).
+    ResetStage FResetStage = ResetStage::None;
+    bool FLogKept = false;
+    bool FLogHoldsErrors = false;
+
     // Working texts, one set per nesting level (a handler or a reset may
     // trace while a record is under way), kept for reuse.
     std::vector<std::unique_ptr<Scratch>> FScratch;
     std::size_t FDepth = 0;
+
+    // Threads. FOwnerTag names the tracer's thread; FFastTag equals it while
+    // the tracer's own calls may go straight to work, and is cleared while
+    // records from other threads wait or a failure waits to be reported.
+    std::atomic<const void *> FOwnerTag{nullptr};
+    std::atomic<const void *> FFastTag{nullptr};
+    std::atomic<bool> FActive{false}; // FFilesOpen, for other threads
+    std::atomic<bool> FWorkPosted{false};
+    std::unique_ptr<Agent> FAgent;
+    std::mutex FQueueMutex;
+    std::vector<HandedRecord> FIncoming; // FIncomingCount records, under FQueueMutex
+    std::size_t FIncomingCount = 0;
+    std::vector<HandedRecord> FTaken; // being written, on the tracer's thread
+    bool FTaking = false;
+    std::exception_ptr FFailure; // raised to the tracer's thread's next record
+};
+
+// A record traced on another thread: its message formatted there (for a dump,
+// a copy of the bytes), waiting for the tracer's thread to write it.
+struct TTracerEnginePrivate::HandedRecord
+{
+    int Level = 0;
+    bool Dump = false;
+    std::string Message; // a dump's caption
+    std::string Name;    // a dump's buffer name
+    std::string Bytes;   // a dump's bytes 0..ToIndex
+    const void *Address = nullptr;
+    qint32 FromIndex = 0;
+    qint32 ToIndex = 0;
+    qint32 MarkIndex = 0;
 };
 
 } // namespace Orbalog

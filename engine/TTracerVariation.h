@@ -3,26 +3,35 @@
 
 #include <Orbalog/OrbalogCoreExport.h>
 
+#include <cstdint>
 #include <string>
 
 namespace Orbalog {
 
 // Date-and-time texts of the last time separator line produced for each
-// output. One set is shared by every tracer of a class, so tracers of that
-// class writing in the same second share one separator line.
+// output. One set is shared by every tracer of a class that lives on one
+// thread, so tracers of that class writing in the same second share one
+// separator line; tracers on different threads never race for them.
+struct TTraceTimeText
+{
+    std::string Text;
+    std::uint64_t Serial = 0; // of the thread's current text when last compared with it
+};
+
 struct TTraceTimeTexts
 {
-    std::string Trace;       // log file, by Trace
-    std::string Error;       // error file, by Trace
-    std::string BufferTrace; // log file, by TraceBuffer
-    std::string BufferError; // error file, by TraceBuffer
-    std::string Watch;       // display, by Trace
-    std::string BufferWatch; // display, by TraceBuffer
+    TTraceTimeText Trace;       // log file, by Trace
+    TTraceTimeText Error;       // error file, by Trace
+    TTraceTimeText BufferTrace; // log file, by TraceBuffer
+    TTraceTimeText BufferError; // error file, by TraceBuffer
+    TTraceTimeText Watch;       // display, by Trace
+    TTraceTimeText BufferWatch; // display, by TraceBuffer
 };
 
 struct TTracerVariation
 {
-    TTraceTimeTexts *TimeTexts;
+    // The set of the calling thread.
+    TTraceTimeTexts &(*TimeTexts)();
     // The fall-back line counter is 16 bits wide and wraps from 65535 to 0;
     // otherwise it is a 32-bit signed count.
     bool NarrowFallBackCounter;

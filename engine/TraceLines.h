@@ -2,6 +2,8 @@
 // Building blocks of the lines tracers write: blank-padded numbers, separator
 // lines, cuts. Internal to the engine.
 
+#include <Orbalog/private/Utf8.h>
+
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -96,21 +98,26 @@ inline void CutTo(std::string &Line, std::size_t Length)
         Line.resize(Length);
 }
 
-// The same, but never through the middle of a UTF-8 sequence, so a long
-// caption or buffer name does not leave a broken character at the end.
+// The same, but never through the middle of a UTF-8 sequence: when the cut
+// falls inside a valid sequence that began before it, the line ends before
+// that sequence. Bytes that only look like the rest of one (Latin-1 text, for
+// instance) are cut where asked.
 inline void CutTextTo(std::string &Line, std::size_t Length)
 {
     if (Line.size() <= Length)
         return;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(Line.data());
     std::size_t cut = Length;
-    const auto continuation = [&](std::size_t i) { return (static_cast<unsigned char>(Line[i]) & 0xC0u) == 0x80u; };
-    std::size_t back = 0;
-    while (cut > 0 && continuation(cut) && back < 3) {
-        --cut;
-        ++back;
+    for (std::size_t back = 1; back <= 3 && back <= Length; ++back) {
+        const std::size_t start = Length - back;
+        if (Utf8::IsContinuation(bytes[start]))
+            continue;
+        char32_t code = 0;
+        const int length = Utf8::Sequence(bytes + start, Line.size() - start, code);
+        if (length > 0 && start + static_cast<std::size_t>(length) > Length)
+            cut = start;
+        break;
     }
-    if (back == 3 && continuation(cut))
-        cut = Length; // not UTF-8 after all: cut where asked
     Line.resize(cut);
 }
 

@@ -1,66 +1,90 @@
 #include "TraceLines.h"
 #include "TraceScratch.h"
 
+#include <Orbalog/private/CurrentText.h>
 #include <Orbalog/private/TTraceDisplay.h>
 
 namespace Orbalog {
 
 using namespace TraceLines;
 
+// The tracer's own thread pays one comparison here; any other thread formats
+// the record and hands it over.
 void TTracerEngine::TraceArgs(int Level, std::string_view Fmt, FormatArgs Args)
 {
-    d->Trace(Level, Fmt, Args);
+    if (d->OnOwnThreadFast()) [[likely]] {
+        d->Trace(Level, Fmt, Args);
+        return;
+    }
+    d->TraceFromAnywhere(Level, Fmt, Args);
+}
+
+// What every record does first, once it is known to belong to a run: the
+// disable date, an auto reset that a failure left unfinished, auto restart.
+// False when the record writes nothing.
+bool TTracerEnginePrivate::Begin(int Level)
+{
+    if (CheckDisableDate())
+        return false;
+    if (FResetStage != ResetStage::None) [[unlikely]]
+        ContinueReset();
+    CheckAutoRestart(Level);
+    return true;
 }
 
 void TTracerEnginePrivate::Trace(int Level, std::string_view Fmt, FormatArgs Args)
 {
-    if (!FFilesOpen)
+    if (!FFilesOpen || !Begin(Level))
         return;
-    if (CheckDisableDate())
-        return;
-    CheckAutoRestart(Level);
-
     ScratchScope scope(*this);
     RecordText text(CurrentScratch(), Fmt, Args);
-    if (FDisplay && FDisplay->Shows(Level))
-        ShowRecord(text);
-    if (Level < 1)
-        CopyRecordToErrorFile(Level, text);
-    if (Level > static_cast<int>(q.FTraceLevel))
-        return;
-    LogRecord(text);
+    TraceMessage(Level, text);
 }
 
 void TTracerEnginePrivate::ShowRecord(RecordText &Text)
 {
-    ShowSeparator(FVariation.TimeTexts->Watch, false);
+    ShowSeparator(Times().Watch, false);
     std::string &line = Text.Line();
     RecordLine(line, FRecordCount, Text.Message());
     FDisplay->Show(line, false);
     FDisplay->TrimShown();
 }
 
+// Error and system records reach the system before the call returns (and
+// before a handler can end it).
 void TTracerEnginePrivate::CopyRecordToErrorFile(int Level, RecordText &Text)
 {
-    WriteSeparator(FErrorFile, FVariation.TimeTexts->Error, ErrorSeparatorPrefix, false);
+    WriteSeparator(FErrorFile, Times().Error, ErrorSeparatorPrefix, false);
     std::string &line = Text.Line();
     ErrorRecordLine(line, FErrorLineCount, FRecordCount, Text.Message());
     FErrorFile.WriteLn(line);
     ++FErrorLineCount;
     if (Level == 0)
         ++FErrorCount;
+    FErrorFile.Flush();
     q.OnTraceError(FSender);
 }
 
-void TTracerEnginePrivate::LogRecord(RecordText &Text)
+void TTracerEnginePrivate::LogRecord(int Level, RecordText &Text)
 {
-    WriteSeparator(FTraceFile, FVariation.TimeTexts->Trace, LogSeparatorPrefix, true);
-    const std::string &message = Text.Message();
+    WriteSeparator(FTraceFile, Times().Trace, LogSeparatorPrefix, true);
+    const std::string_view message = Text.Message();
     FTraceFile.WriteLn(RecordPrefix(FRecordCount).View(), message);
     Grow(static_cast<qint64>(message.size()) + RecordOverhead);
     ++FRecordCount;
     AddFallBackLines(1);
+    Logged(Level);
     AfterLogged();
+}
+
+// A record has reached the log's buffer: an error or system record goes on to
+// the system at once; others by the end of the event-loop turn at the latest.
+void TTracerEnginePrivate::Logged(int Level)
+{
+    if (Level < 1)
+        FTraceFile.Flush();
+    else
+        ScheduleFlush();
 }
 
 // The policies, the optional flush and OnTrace, after a record reached the log.
@@ -69,36 +93,39 @@ void TTracerEnginePrivate::AfterLogged()
     CheckAutoReset();
     CheckAutoStop();
     if (q.AlwaysCommit)
-        q.CommitTrace();
+        Commit();
     q.OnTrace(FSender);
 }
 
 // A time separator is due when the date-and-time text differs from the last
 // one produced for this kind of output; Last then takes the text and Line the
-// separator line.
-bool TTracerEnginePrivate::SeparatorDue(std::string &Last, std::string &Line, std::string_view Prefix)
+// separator line. The text is compared only when it was written again since.
+bool TTracerEnginePrivate::SeparatorDue(TTraceTimeText &Last, std::string &Line, std::string_view Prefix)
 {
-    const std::string &now = CurrentDateTimeText();
-    if (now == Last)
+    const Detail::TCurrentText now = Detail::CurrentDateTimeTextAndSerial();
+    if (now.Serial == Last.Serial)
         return false;
-    Last = now;
-    Separator(Line, Prefix, now);
+    Last.Serial = now.Serial;
+    if (now.Text == Last.Text)
+        return false;
+    Last.Text = now.Text;
+    Separator(Line, Prefix, now.Text);
     return true;
 }
 
 // A separator written to a file; a log separator counts towards the estimate.
-void TTracerEnginePrivate::WriteSeparator(TTextFile &File, std::string &Last, std::string_view Prefix, bool Count)
+void TTracerEnginePrivate::WriteSeparator(TTextFile &File, TTraceTimeText &Last, std::string_view Prefix, bool Count)
 {
     std::string &line = CurrentScratch().Line;
     if (!SeparatorDue(Last, line, Prefix))
         return;
     File.WriteLn(line);
     if (Count)
-        Grow(static_cast<qint64>(Last.size()) + SeparatorOverhead);
+        Grow(static_cast<qint64>(Last.Text.size()) + SeparatorOverhead);
 }
 
 // A separator for the display, in the log's form.
-void TTracerEnginePrivate::ShowSeparator(std::string &Last, bool Held)
+void TTracerEnginePrivate::ShowSeparator(TTraceTimeText &Last, bool Held)
 {
     std::string &line = CurrentScratch().Line;
     if (SeparatorDue(Last, line, LogSeparatorPrefix))

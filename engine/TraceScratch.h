@@ -3,6 +3,7 @@
 // Internal to the engine.
 
 #include <Orbalog/Format.h>
+#include <Orbalog/private/TTraceDisplay.h>
 #include <Orbalog/private/TTracerEnginePrivate.h>
 
 #include <string>
@@ -19,7 +20,8 @@ struct TTracerEnginePrivate::Scratch
 };
 
 // The message of one Trace call, formatted when first needed: a format that
-// does not fit its arguments fails at the first output that uses it.
+// does not fit its arguments fails at the first output that uses it. A record
+// handed over from another thread comes with its message formatted there.
 class TTracerEnginePrivate::RecordText
 {
 public:
@@ -27,15 +29,20 @@ public:
         : FWork(Work), FFmt(Fmt), FArgs(Args)
     {
     }
+    RecordText(Scratch &Work, std::string_view Message)
+        : FWork(Work), FMessage(Message), FFormatted(true)
+    {
+    }
 
-    const std::string &Message()
+    std::string_view Message()
     {
         if (!FFormatted) {
             FWork.Message.clear();
             FormatTo(FWork.Message, FFmt, FArgs);
+            FMessage = FWork.Message;
             FFormatted = true;
         }
-        return FWork.Message;
+        return FMessage;
     }
     std::string &Line() { return FWork.Line; }
 
@@ -43,6 +50,7 @@ private:
     Scratch &FWork;
     std::string_view FFmt;
     FormatArgs FArgs;
+    std::string_view FMessage;
     bool FFormatted = false;
 };
 
@@ -65,6 +73,18 @@ public:
 private:
     TTracerEnginePrivate &FEngine;
 };
+
+// A record of a run, its message at hand: shown, copied, logged.
+inline void TTracerEnginePrivate::TraceMessage(int Level, RecordText &Text)
+{
+    if (FDisplay && FDisplay->Shows(Level))
+        ShowRecord(Text);
+    if (Level < 1)
+        CopyRecordToErrorFile(Level, Text);
+    if (Level > static_cast<int>(q.FTraceLevel))
+        return;
+    LogRecord(Level, Text);
+}
 
 inline TTracerEnginePrivate::Scratch &TTracerEnginePrivate::CurrentScratch()
 {

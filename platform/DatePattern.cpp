@@ -1,5 +1,8 @@
 #include "DatePattern.h"
 
+#include <cstring>
+#include <iterator>
+
 namespace Orbalog::Detail {
 
 namespace {
@@ -220,6 +223,125 @@ QString CleanTimePattern(const QString &Pattern)
         hour = hour || t.Field == TPatternField::Hour || t.Field == TPatternField::Hour12;
     });
     return hour ? out : QStringLiteral("HH:mm:ss");
+}
+
+} // namespace Orbalog::Detail
+
+namespace Orbalog::Detail {
+
+bool TCompiledText::Compile(const QString &Date, const QString &Time)
+{
+    FLiterals.clear();
+    FCount = 0;
+    if (!CompilePattern(Date))
+        return false;
+    const std::uint16_t at = std::uint16_t(FLiterals.size());
+    FLiterals += ' ';
+    if (FCount == int(std::size(FSteps)))
+        return false;
+    FSteps[FCount++] = Step{TPatternField::Literal, 0, false, at, 1};
+    return CompilePattern(Time);
+}
+
+bool TCompiledText::CompilePattern(const QString &Pattern)
+{
+    // h and hh count 1..12 when their own pattern shows AM/PM.
+    const bool amPm = ShowsAmPm(Pattern);
+    bool fits = true;
+    ForEachToken(Pattern, [&](const TPatternToken &t) {
+        if (!fits)
+            return;
+        if (FCount == int(std::size(FSteps))) {
+            fits = false;
+            return;
+        }
+        Step step{t.Field, std::uint8_t(t.Count >= 2 ? 2 : 1), t.Upper, 0, 0};
+        switch (t.Field) {
+        case TPatternField::Literal:
+        case TPatternField::Quoted:
+        case TPatternField::Unknown: {
+            step.Field = TPatternField::Literal;
+            step.At = std::uint16_t(FLiterals.size());
+            AppendToken(FLiterals, Pattern, t, TDateTimeParts(), amPm);
+            step.Length = std::uint16_t(FLiterals.size() - step.At);
+            fits = FLiterals.size() <= MaxLiterals;
+            break;
+        }
+        case TPatternField::Year: step.Width = 4; break;
+        case TPatternField::MilliSecond: step.Width = t.Count >= 3 ? 3 : 1; break;
+        case TPatternField::Hour12:
+            if (!amPm)
+                step.Field = TPatternField::Hour;
+            break;
+        default: break;
+        }
+        FSteps[FCount++] = step;
+    });
+    return fits;
+}
+
+namespace {
+
+// Value in decimal, at least Width digits, at Out; answers the end.
+char *PutNumber(char *Out, int Value, int Width)
+{
+    char digits[12];
+    int n = 0;
+    unsigned v = unsigned(Value);
+    do {
+        digits[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    for (int i = n; i < Width; ++i)
+        *Out++ = '0';
+    while (n > 0)
+        *Out++ = digits[--n];
+    return Out;
+}
+
+} // namespace
+
+// Built in a local buffer and copied once: this runs once a second, with
+// cold caches, so it touches as little code as it can.
+void TCompiledText::Write(std::string &Out, const TDateTimeParts &Parts) const
+{
+    char text[MaxLiterals + sizeof FSteps / sizeof FSteps[0] * 12];
+    char *end = text;
+    for (int i = 0; i < FCount; ++i) {
+        const Step &step = FSteps[i];
+        switch (step.Field) {
+        case TPatternField::Literal:
+            std::memcpy(end, FLiterals.data() + step.At, step.Length);
+            end += step.Length;
+            break;
+        case TPatternField::Day: end = PutNumber(end, Parts.Day, step.Width); break;
+        case TPatternField::Month: end = PutNumber(end, Parts.Month, step.Width); break;
+        case TPatternField::Year: end = PutNumber(end, Parts.Year, 4); break;
+        case TPatternField::Hour: end = PutNumber(end, Parts.Hour, step.Width); break;
+        case TPatternField::Hour12: end = PutNumber(end, Hour12(Parts.Hour), step.Width); break;
+        case TPatternField::Minute: end = PutNumber(end, Parts.Minute, step.Width); break;
+        case TPatternField::Second: end = PutNumber(end, Parts.Second, step.Width); break;
+        case TPatternField::MilliSecond: {
+            // The fraction without trailing zeros for z: 500 -> "5", 5 -> "005".
+            int value = Parts.MilliSecond, digits = 3;
+            while (step.Width != 3 && digits > 1 && value % 10 == 0) {
+                value /= 10;
+                --digits;
+            }
+            end = PutNumber(end, value, digits);
+            break;
+        }
+        case TPatternField::AmPm:
+            *end++ = Parts.Hour < 12 ? (step.Upper ? 'A' : 'a') : (step.Upper ? 'P' : 'p');
+            *end++ = step.Upper ? 'M' : 'm';
+            break;
+        default: break;
+        }
+    }
+    const std::size_t length = std::size_t(end - text);
+    if (Out.size() != length)
+        Out.resize(length);
+    std::memcpy(Out.data(), text, length);
 }
 
 } // namespace Orbalog::Detail

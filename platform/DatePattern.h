@@ -49,6 +49,35 @@ void ForEachToken(const QString &Pattern, TVisitor &&Visit);
 // must grow.
 void AppendFormatted(std::string &Out, const QString &Pattern, const TDateTimeParts &Parts);
 
+// A pattern pair (short date, a blank, long time) taken apart once into
+// steps: literal text and fields. Writing a moment then walks the steps,
+// without parsing the patterns again: the trace path writes the date-and-time
+// text this way at every new second.
+class TCompiledText
+{
+public:
+    // False (nothing to use) for a pattern pair of more steps or literal
+    // text than kept here.
+    bool Compile(const QString &Date, const QString &Time);
+    // Out becomes the text of the moment; allocates only when Out must grow.
+    void Write(std::string &Out, const TDateTimeParts &Parts) const;
+
+private:
+    struct Step
+    {
+        TPatternField Field;   // Literal: FLiterals[At, At + Length)
+        std::uint8_t Width;    // digits at the least; for MilliSecond 3 (zzz) or 1 (z)
+        bool Upper;            // AmPm in upper case
+        std::uint16_t At, Length;
+    };
+    bool CompilePattern(const QString &Pattern);
+
+    static constexpr std::size_t MaxLiterals = 256;
+    std::string FLiterals;
+    Step FSteps[32];
+    int FCount = 0;
+};
+
 // The pattern shows milliseconds (z or zzz).
 bool ShowsMilliSeconds(const QString &Pattern);
 

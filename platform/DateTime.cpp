@@ -3,6 +3,7 @@
 #include <Orbalog/Exception.h>
 
 #include "DatePattern.h"
+#include "CurrentText.h"
 
 #include <QLocale>
 
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <ctime>
 #include <limits>
+#include <memory>
 #include <mutex>
 
 namespace Orbalog {
@@ -118,27 +120,49 @@ char AsciiOr(const QString &Text, char Default)
 
 std::atomic<TClock *> InstalledClock{nullptr};
 
-// The local-time offset and the second it was computed for, in one word:
-// second << 20 | (offset + 2^19). Recomputed at most once a second.
-std::atomic<std::int64_t> LocalOffsetCache{std::numeric_limits<std::int64_t>::min()};
-constexpr int OffsetBits = 20;
-constexpr std::int64_t OffsetBias = std::int64_t(1) << (OffsetBits - 1);
+// The local-time offset at a moment, from the system's zone rules.
+std::int64_t OffsetAt(std::int64_t Second)
+{
+    static std::once_flag zoneLoaded;
+    std::call_once(zoneLoaded, [] { tzset(); });
+    const std::time_t t = static_cast<std::time_t>(Second);
+    std::tm local{};
+    return localtime_r(&t, &local) != nullptr ? local.tm_gmtoff : 0;
+}
+
+// A span of seconds [From, Until) over which the local-time offset holds.
+struct TOffsetSpan
+{
+    std::int64_t From = 1;
+    std::int64_t Until = 0; // empty
+    std::int64_t Offset = 0;
+};
+
+// The offset changes only where the zone's rules change it, hours apart at
+// the least. So the same offset an hour on means none lies between; another
+// one means a change does, and halving the hour finds its second. Asking the
+// zone (some microseconds, with cold caches) thus happens twice an hour
+// rather than at every new second.
+TOffsetSpan OffsetSpanAt(std::int64_t Second)
+{
+    constexpr std::int64_t Hour = 3600;
+    TOffsetSpan span{Second, Second + Hour, OffsetAt(Second)};
+    if (OffsetAt(span.Until) == span.Offset)
+        return span;
+    std::int64_t same = Second;
+    while (span.Until - same > 1) {
+        const std::int64_t middle = same + (span.Until - same) / 2;
+        (OffsetAt(middle) == span.Offset ? same : span.Until) = middle;
+    }
+    return span;
+}
 
 std::int64_t LocalOffsetSeconds(std::time_t Second)
 {
-    const std::int64_t cached = LocalOffsetCache.load(std::memory_order_relaxed);
-    if ((cached >> OffsetBits) == std::int64_t(Second))
-        return (cached & ((std::int64_t(1) << OffsetBits) - 1)) - OffsetBias;
-    static std::once_flag zoneLoaded;
-    std::call_once(zoneLoaded, [] { tzset(); });
-    std::tm local{};
-    std::int64_t offset = 0;
-    if (localtime_r(&Second, &local) != nullptr)
-        offset = local.tm_gmtoff;
-    if (offset > -OffsetBias && offset < OffsetBias)
-        LocalOffsetCache.store((std::int64_t(Second) << OffsetBits) | (offset + OffsetBias),
-                               std::memory_order_relaxed);
-    return offset;
+    static thread_local TOffsetSpan span __attribute__((tls_model("initial-exec")));
+    if (Second < span.From || Second >= span.Until)
+        span = OffsetSpanAt(Second);
+    return span.Offset;
 }
 
 TDateTime SystemNow()
@@ -425,27 +449,42 @@ constexpr std::int64_t SystemKeyTag = std::int64_t(1) << 62;
 
 const std::string &CurrentDateTimeText()
 {
+    return Detail::CurrentDateTimeTextAndSerial().Text;
+}
+
+Detail::TCurrentText Detail::CurrentDateTimeTextAndSerial()
+{
     struct TCache
     {
         std::string Text;
+        std::uint64_t Serial = 0; // how often Text was written
         std::int64_t Key = std::numeric_limits<std::int64_t>::min();
         std::uint64_t Generation = 0;
         bool ShowsMilliSeconds = false;
+        bool Compiled = false; // Layout has the settings' patterns taken apart
+        std::unique_ptr<Detail::TCompiledText> Layout; // on the heap: static TLS space is scarce
     };
     // Initial-exec: the cache is reached without a call into the dynamic
     // linker at every record.
     static thread_local TCache cache __attribute__((tls_model("initial-exec")));
 
     const std::uint64_t generation = SettingsGeneration.load(std::memory_order_acquire);
+    // The usual case first: the same settings, the system clock, and a text to
+    // the second, whose second alone (before the local offset) tells whether
+    // the text has changed.
+    if (generation == cache.Generation && !cache.ShowsMilliSeconds
+        && InstalledClock.load(std::memory_order_acquire) == nullptr && cache.Key == SystemSecond() + SystemKeyTag)
+        return {cache.Text, cache.Serial};
+
     const TFormatSettings &s = FormatSettings();
-    if (generation != cache.Generation)
+    if (generation != cache.Generation) {
         cache.ShowsMilliSeconds = Detail::ShowsMilliSeconds(s.ShortDateFormat)
             || Detail::ShowsMilliSeconds(s.LongTimeFormat);
-    // With the system clock and a text to the second, the second alone
-    // (before the local offset) tells whether the text has changed.
+        if (!cache.Layout)
+            cache.Layout = std::make_unique<Detail::TCompiledText>();
+        cache.Compiled = cache.Layout->Compile(s.ShortDateFormat, s.LongTimeFormat);
+    }
     const bool systemSeconds = !cache.ShowsMilliSeconds && InstalledClock.load(std::memory_order_acquire) == nullptr;
-    if (systemSeconds && generation == cache.Generation && cache.Key == SystemSecond() + SystemKeyTag)
-        return cache.Text;
 
     std::int64_t ms = 0;
     std::int64_t key = 0;
@@ -460,16 +499,21 @@ const std::string &CurrentDateTimeText()
         key = cache.ShowsMilliSeconds ? ms : FloorDiv(ms, 1000);
     }
     if (key == cache.Key && generation == cache.Generation)
-        return cache.Text;
+        return {cache.Text, cache.Serial};
 
     const TDateTimeParts p = PartsOfMilliSeconds(ms);
-    cache.Text.clear();
-    Detail::AppendFormatted(cache.Text, s.ShortDateFormat, p);
-    cache.Text += ' ';
-    Detail::AppendFormatted(cache.Text, s.LongTimeFormat, p);
+    if (cache.Compiled) {
+        cache.Layout->Write(cache.Text, p);
+    } else {
+        cache.Text.clear();
+        Detail::AppendFormatted(cache.Text, s.ShortDateFormat, p);
+        cache.Text += ' ';
+        Detail::AppendFormatted(cache.Text, s.LongTimeFormat, p);
+    }
     cache.Key = key;
     cache.Generation = generation;
-    return cache.Text;
+    ++cache.Serial;
+    return {cache.Text, cache.Serial};
 }
 
 } // namespace Orbalog

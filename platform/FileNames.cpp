@@ -1,9 +1,14 @@
 #include <Orbalog/private/FileNames.h>
 
+#include <Orbalog/private/FileCalls.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -78,9 +83,11 @@ std::int64_t FileSizeBySearch(const QString &FileName)
 
 bool RenameFile(const QString &OldName, const QString &NewName)
 {
-    // QFile::rename falls back to copy-and-remove when the names lie on
-    // different volumes, so the contents are never left behind.
-    return QFile::rename(OldName, NewName);
+    if (FileCalls().Rename(QFile::encodeName(OldName).constData(), QFile::encodeName(NewName).constData()) == 0)
+        return true;
+    // Across volumes QFile::rename copies and removes, so the contents are
+    // never left behind.
+    return errno == EXDEV && QFile::rename(OldName, NewName);
 }
 
 bool DeleteFile(const QString &FileName)

@@ -21,7 +21,8 @@ bool FileExists(const QString &FileName);
 // Length in bytes of the file a directory search finds at FileName (any
 // attributes admitted), or -1 when there is none.
 std::int64_t FileSizeBySearch(const QString &FileName);
-// Renames, moving the file's contents to another volume when it must.
+// Renames (replacing a file at NewName), moving the file's contents to
+// another volume when it must.
 bool RenameFile(const QString &OldName, const QString &NewName);
 bool DeleteFile(const QString &FileName);
 // Free bytes available to the user on the volume that holds Directory, or -1

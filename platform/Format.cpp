@@ -35,6 +35,8 @@ namespace {
 using Kind = FormatArg::Kind;
 
 constexpr int MaxFloatDigits = 18;
+// The largest width, precision or argument index a format may give.
+constexpr int MaxCount = 1000000;
 
 struct Spec
 {
@@ -253,22 +255,27 @@ const FormatArg &Formatter::NextArg()
     return FArgs[FNextArg++];
 }
 
-// Digits, or '*' taking an integer argument (which may be negative).
+// Digits, or '*' taking an integer argument (which may be negative). A count
+// beyond MaxCount fails: a format text from outside must not be able to ask
+// for a gigabyte of blanks or zeros.
 int Formatter::ReadCount()
 {
     if (Peek() == '*') {
         ++FPos;
         const FormatArg &arg = NextArg();
         const bool isSigned = arg.kind() == Kind::Int || arg.kind() == Kind::Int64;
-        if (!IsInteger(arg.kind()) || (isSigned && (arg.asInt() > INT_MAX || arg.asInt() < -INT_MAX))
-            || (!isSigned && arg.asUInt() > INT_MAX)) {
+        if (!IsInteger(arg.kind()) || (isSigned && (arg.asInt() > MaxCount || arg.asInt() < -MaxCount))
+            || (!isSigned && arg.asUInt() > std::uint64_t(MaxCount))) {
             Fail();
         }
         return isSigned ? static_cast<int>(arg.asInt()) : static_cast<int>(arg.asUInt());
     }
     int value = 0;
     for (; IsDigit(Peek()); ++FPos) {
-        value = value > (INT_MAX - 9) / 10 ? INT_MAX : value * 10 + (Peek() - '0');
+        value = value * 10 + (Peek() - '0');
+        if (value > MaxCount) {
+            Fail();
+        }
     }
     return value;
 }
@@ -353,16 +360,24 @@ void Formatter::Convert(char Type, const Spec &S)
 void Formatter::Emit(const Spec &S, std::string_view Sign, std::string_view Prefix, std::size_t Zeros,
                      std::string_view Body)
 {
+    // Empty parts are skipped: each append is a call, and a record's
+    // conversions are mostly a body alone.
     const std::size_t length = Sign.size() + Prefix.size() + Zeros + Body.size();
     const std::size_t pad = S.Width > length ? S.Width - length : 0;
-    if (!S.Left) {
+    if (pad != 0 && !S.Left) {
         FOut.append(pad, ' ');
     }
-    FOut.append(Sign);
-    FOut.append(Prefix);
-    FOut.append(Zeros, '0');
+    if (!Sign.empty()) {
+        FOut.append(Sign);
+    }
+    if (!Prefix.empty()) {
+        FOut.append(Prefix);
+    }
+    if (Zeros != 0) {
+        FOut.append(Zeros, '0');
+    }
     FOut.append(Body);
-    if (S.Left) {
+    if (pad != 0 && S.Left) {
         FOut.append(pad, ' ');
     }
 }

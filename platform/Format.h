@@ -25,7 +25,8 @@
 // - %% is a literal percent sign.
 // An argument list that does not fit the format (a missing argument, a type
 // the conversion does not take, an unknown conversion) raises EConvertError
-// with a message that names the format string.
+// with a message that names the format string, and so does a width,
+// precision or index above 1,000,000, from the format or from '*'.
 //
 // Text is UTF-8 bytes throughout; QString arguments are converted to UTF-8.
 

@@ -14,6 +14,11 @@
 #include <limits>
 #include <mutex>
 
+#include <algorithm>
+#include <cstdint>
+#include <ctime>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -205,18 +210,60 @@ bool ReadInt32(const QString &Text, int &Value)
                                  + std::strerror(Error) + ")");
 }
 
-// The file the name stands for: a symbolic link is followed, so that the
-// link stays in place.
-QString TargetOf(const QString &FileName)
+// The file the name stands for: symbolic links are followed (so that a link
+// stays in place) and the folder is taken in its canonical form, so that every
+// name of one file leads to one path, and to one lock.
+QString RealFile(const QString &FileName)
 {
-    const QFileInfo info(FileName);
-    return info.isSymLink() ? info.symLinkTarget() : FileName;
+    QString path = QFileInfo(FileName).absoluteFilePath();
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(path);
+        if (!info.isSymLink())
+            break;
+        path = info.symLinkTarget();
+    }
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? path : folder + u'/' + info.fileName();
+}
+
+// A save's temporary file: the target's name, this mark and six random characters.
+const QByteArray TemporaryMark = ".saving-";
+
+// Removes what a save killed halfway left behind. Called under the lock, when
+// no other save of the file can be under way.
+void RemoveLeftovers(const QString &Target)
+{
+    const QFileInfo info(Target);
+    const QByteArray prefix = QFile::encodeName(info.fileName()) + TemporaryMark;
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    DIR *dir = ::opendir(folder.constData());
+    if (dir == nullptr)
+        return;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.startsWith(prefix) && name.size() == prefix.size() + 6)
+            ::unlink((folder + '/' + name).constData());
+    }
+    ::closedir(dir);
+}
+
+// A file that nobody may write (no write permission at all, or none for us)
+// is not replaced behind its owner's back: the rename would ignore its mode.
+void RefuseReadOnly(const QString &FileName, const QString &Target)
+{
+    const QByteArray path = QFile::encodeName(Target);
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        return; // no file yet
+    if ((st.st_mode & 0222) == 0 || (::access(path.constData(), W_OK) != 0 && errno == EACCES))
+        SaveFailed(FileName, "it is read-only", EACCES);
 }
 
 // Writes Data into a new file beside Target and renames it over Target.
 void ReplaceFile(const QString &FileName, const QString &Target, const QByteArray &Data)
 {
-    QByteArray temp = QFile::encodeName(Target) + ".XXXXXX";
+    QByteArray temp = QFile::encodeName(Target) + TemporaryMark + "XXXXXX";
     TFd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.Get() < 0)
         SaveFailed(FileName, "cannot create a temporary file", errno);
@@ -247,19 +294,70 @@ void SyncFolder(const QString &FileName, const QString &Folder)
         SaveFailed(FileName, "cannot flush its folder", errno);
 }
 
-// Holds the lock every process takes before it saves the file.
+// How long a save waits for another process's lock while no save completes.
+// A save holds the lock for milliseconds (a slow disk's fsync, at most some
+// hundreds); a lock held for seconds with no save completing belongs to a
+// process that hangs or is stopped, and the caller, often a window closing,
+// must not hang with it. Many processes saving in turn are no such case:
+// each completed save (a new file in place) starts the wait afresh.
+constexpr std::int64_t LockWaitMs = 3000;
+
+std::int64_t MonotonicMs()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// What tells one save's file from the next: every save puts a new file in place.
+struct TFileMark
+{
+    ino_t Inode = 0;
+    timespec Changed{};
+    bool operator==(const TFileMark &o) const
+    {
+        return Inode == o.Inode && Changed.tv_sec == o.Changed.tv_sec && Changed.tv_nsec == o.Changed.tv_nsec;
+    }
+};
+
+TFileMark MarkOf(const QByteArray &Path)
+{
+    struct stat st {};
+    if (::stat(Path.constData(), &st) != 0)
+        return {};
+    return {st.st_ino, st.st_ctim};
+}
+
+// Holds the lock every process takes before it saves the file. The lock
+// belongs to the real file, whatever name the file was reached by.
 class TSaveLock
 {
 public:
-    explicit TSaveLock(const QString &FileName)
-        : FFd(::open(QFile::encodeName(FileName + QStringLiteral(".lock")).constData(),
-                     O_RDWR | O_CREAT | O_CLOEXEC, 0666))
+    TSaveLock(const QString &FileName, const QString &Target)
+        : FFd(::open(QFile::encodeName(Target + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC,
+                     0666))
     {
         if (FFd.Get() < 0)
             SaveFailed(FileName, "cannot create its lock file", errno);
-        while (::flock(FFd.Get(), LOCK_EX) != 0)
-            if (errno != EINTR)
+        const QByteArray target = QFile::encodeName(Target);
+        TFileMark seen = MarkOf(target);
+        std::int64_t since = MonotonicMs();
+        long pause = 1;
+        while (::flock(FFd.Get(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK)
                 SaveFailed(FileName, "cannot lock it", errno);
+            if (const TFileMark now = MarkOf(target); !(now == seen)) {
+                seen = now; // another save completed: the lock is in use, not held up
+                since = MonotonicMs();
+            } else if (MonotonicMs() - since >= LockWaitMs) {
+                SaveFailed(FileName, "another process has kept it locked for 3 seconds", EWOULDBLOCK);
+            }
+            const timespec wait{0, pause * 1000000};
+            ::nanosleep(&wait, nullptr);
+            pause = std::min(pause * 2, 50L);
+        }
     }
     // Closing the descriptor releases the lock.
 
@@ -337,12 +435,14 @@ void TIniFile::UpdateFile()
 {
     if (FChanges.empty())
         return;
-    const QString target = TargetOf(FFileName);
-    const QString folder = QFileInfo(target).absolutePath();
+    const QString folder = QFileInfo(RealFile(FFileName)).absolutePath();
     if (const int error = MakeFolder(folder); error != 0)
         SaveFailed(FFileName, "cannot create its folder", error);
+    const QString target = RealFile(FFileName); // the folder exists now, in its canonical form
 
-    TSaveLock lock(FFileName);
+    TSaveLock lock(FFileName, target);
+    RemoveLeftovers(target);
+    RefuseReadOnly(FFileName, target);
     QByteArray data;
     if (const int error = ReadAll(target, data); error != 0)
         SaveFailed(FFileName, "cannot read it", error);
@@ -356,7 +456,7 @@ void TIniFile::UpdateFile()
     for (const Change &change : FChanges)
         Detail::ApplyWrite(text.Lines, change.Section, change.Ident, change.Value, makeLine);
     ReplaceFile(FFileName, target, JoinRaw(text));
-    SyncFolder(FFileName, folder);
+    SyncFolder(FFileName, QFileInfo(target).absolutePath());
 
     FChanges.clear();
     FLines = DecodedLines(text);

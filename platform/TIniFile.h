@@ -8,6 +8,12 @@
 // into it and a complete new file replaces the old one by a rename. A save thus
 // never leaves a half-written file, and two processes saving their sections at
 // the same moment both keep them.
+//
+// The lock belongs to the real file: a symbolic link to it and its own name
+// take the same one. A save gives up with EInOutError when another process has
+// held the lock for 3 seconds with no save completing meanwhile, and when the
+// file is read-only (the rename would replace it regardless of its mode). It
+// removes what a save killed halfway left behind.
 
 #include <Orbalog/OrbalogCoreExport.h>
 

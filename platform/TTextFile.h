@@ -2,21 +2,42 @@
 // A text file written through its own buffer. Every call is followed by an
 // I/O test: a failure raises EInOutError naming the file and the reason.
 // Lines end with CR LF. Flush hands the buffered bytes to the operating system.
+//
+// A line is whole in the file or absent: the buffer only ever takes whole
+// lines, a flush hands all of them to the system, and a write the system
+// refuses halfway is taken back, so a failure never leaves a fragment for the
+// next line to be glued to. (When the buffer is full while more lines come,
+// only the part that ends on a DrainUnit boundary of the file goes out, the
+// rest of its last line following with the next: see DrainUnit. A process
+// killed outright in between leaves that line cut; appending to such a file
+// first ends the cut line.)
+//
+// While a file is open its buffered bytes can be written out from a crash
+// handler (FlushAllAtCrash), with async-signal-safe calls only.
 
 #include <Orbalog/OrbalogCoreExport.h>
 
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string_view>
+
+#include <sys/types.h>
 
 namespace Orbalog {
 
 class TTextFile
 {
 public:
-    static constexpr std::size_t BufferSize = 64 * 1024;
+    // While lines keep coming, a full buffer goes out in pieces that end on
+    // a boundary of DrainUnit bytes in the file: the system takes writes
+    // aligned so a quarter faster or more. The buffer holds a page more, for
+    // the lines that follow such a boundary.
+    static constexpr std::size_t DrainUnit = 64 * 1024;
+    static constexpr std::size_t BufferSize = DrainUnit + 4096;
 
     TTextFile();
     ~TTextFile(); // flushes and closes an open file; failures are dropped here
@@ -26,28 +47,60 @@ public:
     void Assign(const QString &Path);
     const QString &Path() const { return FPath; }
     bool IsAssigned() const { return !FPath.isEmpty(); }
-    bool IsOpen() const { return FHandle >= 0; }
+    bool IsOpen() const { return FHandle.load(std::memory_order_relaxed) >= 0; }
+    // Bytes written but not yet handed to the system.
+    bool HasBuffered() const
+    {
+        const std::uint64_t span = FSpan.load(std::memory_order_relaxed);
+        return Drained(span) != Used(span);
+    }
 
-    void Rewrite(); // create or empty, then open for writing (an open file is closed first)
-    void Append();  // open an existing file for writing at its end (an open file is closed first)
-    void Write(std::string_view Text);
+    // Creates the file or empties it, then opens it for writing (an open file
+    // is closed first). Emptying a large file does not free its blocks on the
+    // caller's thread: a fresh file takes its name in one rename, and the old
+    // one is released in the background.
+    void Rewrite();
+    void Append(); // open an existing file for writing at its end (an open file is closed first)
     void WriteLn(std::string_view Text); // Text, then CR LF
     void WriteLn(std::string_view Head, std::string_view Text); // Head and Text, then CR LF
     void Flush();
     void Close();
 
+    // Writes the buffered bytes of every open text file of the process with
+    // async-signal-safe calls only: for fatal signal and terminate handlers.
+    static void FlushAllAtCrash() noexcept;
+
 private:
+    // The buffered bytes lie in [Drained, Used) of the buffer; what lies
+    // before Drained has reached the system. Both in one word, so that the
+    // crash flush reads them together.
+    static std::uint64_t Span(std::size_t Drained, std::size_t Used) { return std::uint64_t(Drained) << 32 | Used; }
+    static std::size_t Drained(std::uint64_t Span) { return std::size_t(Span >> 32); }
+    static std::size_t Used(std::uint64_t Span) { return std::size_t(Span & 0xFFFFFFFFu); }
+
     void Open(int Flags, const char *What);
+    void Adopt(int Handle, off_t Offset);
+    void OpenEmptied();
     void Require(const char *What) const;
+    void WriteLongLn(std::string_view Head, std::string_view Text);
+    void MakeRoom(std::size_t Length);
     void Drain(const char *What);
+    int WriteOut(std::size_t From, std::size_t Count) noexcept;
     void DropHandle() noexcept;
+    void WriteAtCrash() noexcept;
     [[noreturn]] void Fail(int Code, const char *What) const;
 
     QString FPath;
     QByteArray FNativePath;
-    int FHandle = -1;
+    std::atomic<int> FHandle{-1};
     std::unique_ptr<char[]> FBuffer;
-    std::size_t FUsed = 0;
+    std::atomic<std::uint64_t> FSpan{0};
+    off_t FOffset = 0; // where the file ends, as far as this object has written it
+    int FCrashSlot = -1;
 };
+
+// Installs, once, the handlers that write out every open text file at a
+// fatal signal or at std::terminate (unless DisableCrashFlush was called).
+void InstallCrashFlush();
 
 } // namespace Orbalog

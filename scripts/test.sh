@@ -6,7 +6,9 @@
 #  - the widget tests again on a machine with the DejaVu fonts only, so no
 #    test depends on the fonts installed (the first pass has the URW fonts);
 #  - the same tests again in a build with the address and undefined-behaviour
-#    sanitizers (set ORBALOG_SKIP_SANITIZED=1 to leave that pass out).
+#    sanitizers (set ORBALOG_SKIP_SANITIZED=1 to leave that pass out);
+#  - with ORBALOG_TSAN=1, the tests of records from many threads once more
+#    under the thread sanitizer (a slow build, so not by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -32,4 +34,15 @@ if [ "${ORBALOG_SKIP_SANITIZED:-0}" != 1 ]; then
   cmake --build "$sanitized" -j"$(nproc)"
   # The installed-package test builds an outside project: once is enough.
   ctest --test-dir "$sanitized" --output-on-failure -j"$(nproc)" -E InstalledPackage
+fi
+
+if [ "${ORBALOG_TSAN:-0}" = 1 ]; then
+  threaded="$build-tsan"
+  cmake -S . -B "$threaded" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS=-fsanitize=thread \
+    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
+    -DORBALOG_BUILD_BENCHMARKS=OFF -DORBALOG_BUILD_EXAMPLES=OFF
+  cmake --build "$threaded" -j"$(nproc)" --target TTracerEngineTest TWatchTracingTest TTextFileTest orbalog-crash-child
+  # Forked children only exec; Qt's own locks are invisible to the sanitizer.
+  TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 suppressions=$PWD/scripts/test/tsan.supp" \
+    ctest --test-dir "$threaded" --output-on-failure -R '^(TTracerEngineTest|TWatchTracingTest|TTextFileTest)$'
 fi

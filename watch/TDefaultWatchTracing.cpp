@@ -11,12 +11,16 @@ namespace Orbalog {
 
 namespace {
 
-// Separator texts shared by every watch tracer of the process, apart from
-// the file tracers' own.
-TTraceTimeTexts WatchTracerTimes;
+// Separator texts shared by the watch tracers of one thread, apart from the
+// file tracers' own.
+TTraceTimeTexts &WatchTracerTimes()
+{
+    static thread_local TTraceTimeTexts texts;
+    return texts;
+}
 
 const TTracerVariation WatchTracer{
-    .TimeTexts = &WatchTracerTimes,
+    .TimeTexts = WatchTracerTimes,
     .NarrowFallBackCounter = true,
     .LoadOnStart = true,
     .TitleOnLoad = false,

@@ -1,29 +1,39 @@
 // Records per second of the file tracer against spdlog's single-threaded
-// basic file sink, writing the same records in the same run.
+// basic file sink, writing the same records in the same run: spdlog with its
+// default pattern (a time stamp, the logger's name and the level before each
+// message) and with the pattern "%v" (the message alone, about as many bytes
+// per record as the tracer writes).
 //
-//     orbalog-bench-tracing [RECORDS]        (default 2,000,000)
+//     orbalog-bench-tracing [RECORDS] [FOLDER]   (default 2,000,000; a temporary folder)
 //
-// Also counts heap allocations on the trace path, and compares the committed
-// case with one write system call per record.
+// Also counts heap allocations on the trace path, compares the committed case
+// with one write system call per record, measures how long an auto reset
+// holds the caller beside spdlog's rotating sink, and what the record that
+// writes the once-a-second time separator costs. Give FOLDER on the file
+// system that matters (the stall of a reset depends on it).
 
 #include <Orbalog/TTracing.h>
 
 #include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/spdlog.h>
 
 #include "../PinToOneCore.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <malloc.h>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -63,10 +73,12 @@ void print(const char *name, long records, Result r, const char *peer)
                 records / r.peer, r.peer / r.orbalog);
 }
 
-std::shared_ptr<spdlog::logger> fileLogger(const std::string &path, bool flushEach)
+std::shared_ptr<spdlog::logger> fileLogger(const std::string &path, bool flushEach, const char *pattern = nullptr)
 {
     auto logger = std::make_shared<spdlog::logger>(
         "bench", std::make_shared<spdlog::sinks::basic_file_sink_st>(path, true));
+    if (pattern)
+        logger->set_pattern(pattern);
     if (flushEach)
         logger->flush_on(spdlog::level::info);
     return logger;
@@ -75,6 +87,10 @@ std::shared_ptr<spdlog::logger> fileLogger(const std::string &path, bool flushEa
 template<class Record>
 double traceRun(const QString &path, bool commit, long records, Record record)
 {
+    // The last run's log goes first: emptied by the tracer, its blocks would
+    // be freed in the background during this run (spdlog's sink empties its
+    // file before the clock starts too).
+    QFile::remove(path);
     Orbalog::TTracing tracer;
     tracer.FileName = path;
     tracer.AlwaysCommit = commit;
@@ -88,9 +104,9 @@ double traceRun(const QString &path, bool commit, long records, Record record)
 }
 
 template<class Record>
-double spdlogRun(const std::string &path, bool flushEach, long records, Record record)
+double spdlogRun(const std::string &path, bool flushEach, long records, Record record, const char *pattern = nullptr)
 {
-    auto logger = fileLogger(path, flushEach);
+    auto logger = fileLogger(path, flushEach, pattern);
     const double s = seconds([&] {
         for (long i = 0; i < records; ++i)
             record(*logger, i);
@@ -134,6 +150,103 @@ void allocationsPerRecord(const QString &path)
     tracer.StopTrace();
 }
 
+double microseconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double, std::micro>(d).count();
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const auto i = static_cast<std::size_t>(p * double(values.size() - 1) + 0.5);
+    return values[std::min(i, values.size() - 1)];
+}
+
+// How long the call that starts a fresh log holds its caller: the tracer's
+// auto reset past MaxSizeTrace (1,000,000 bytes, the default, no copy kept),
+// against spdlog's rotating sink at the same size (3 files kept, so that
+// each rotation also deletes the oldest one).
+void resetStalls(const QString &folder, int resets)
+{
+    const char *const message = "Hello logger: msg number %d";
+    std::vector<double> orbalog, peer, others;
+    {
+        Orbalog::TTracing tracer;
+        tracer.FileName = folder + QStringLiteral("/reset.log");
+        tracer.AutoReset = true;
+        tracer.StartTrace();
+        for (int i = 0; int(orbalog.size()) < resets; ++i) {
+            const qint32 before = tracer.RecordCount();
+            const auto start = std::chrono::steady_clock::now();
+            tracer.Trace(1, message, i);
+            const auto took = std::chrono::steady_clock::now() - start;
+            (tracer.RecordCount() < before ? orbalog : others).push_back(microseconds(took));
+        }
+        tracer.StopTrace();
+    }
+    {
+        const std::size_t maxSize = 1000000;
+        auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_st>(
+            (folder + QStringLiteral("/rotating.log")).toStdString(), maxSize, 3);
+        spdlog::logger logger("bench", sink);
+        logger.set_pattern("%v"); // so the bytes of each record, and each rotation, are known here
+        std::size_t size = 0;
+        char text[64];
+        for (int i = 0; int(peer.size()) < resets; ++i) {
+            const int length = std::snprintf(text, sizeof text, "Hello logger: msg number %d", i);
+            const bool rotates = size + std::size_t(length) + 1 > maxSize;
+            size = rotates ? std::size_t(length) + 1 : size + std::size_t(length) + 1;
+            const auto start = std::chrono::steady_clock::now();
+            logger.info("Hello logger: msg number {}", i);
+            const auto took = std::chrono::steady_clock::now() - start;
+            if (rotates)
+                peer.push_back(microseconds(took));
+        }
+    }
+    std::printf("%-34s Orbalog p50 %7.3f ms  p99 %7.3f ms  max %7.3f ms   spdlog rotating p50 %7.3f ms  p99 %7.3f ms"
+                "  max %7.3f ms   (%d each)\n",
+                "fresh log past 1,000,000 bytes", percentile(orbalog, 0.5) / 1000, percentile(orbalog, 0.99) / 1000,
+                percentile(orbalog, 1.0) / 1000, percentile(peer, 0.5) / 1000, percentile(peer, 0.99) / 1000,
+                percentile(peer, 1.0) / 1000, resets);
+    // The old file's blocks are freed in the background: the records around
+    // the resets must not pay for it instead.
+    std::printf("%-34s Orbalog p99.9 %6.3f ms  max %6.3f ms  (%zu records)\n", "records between the resets",
+                percentile(others, 0.999) / 1000, percentile(others, 1.0) / 1000, others.size());
+}
+
+// The record that writes the time separator of a new second, against the
+// other records of the same steady stream (one every 250 microseconds, the
+// thread busy in between, as an application that traces often).
+void separatorCost(const QString &folder, int seconds)
+{
+    Orbalog::TTracing tracer;
+    tracer.FileName = folder + QStringLiteral("/separator.log");
+    tracer.StartTrace();
+    std::vector<double> separator, plain;
+    time_t last = std::time(nullptr);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
+        const auto due = std::chrono::steady_clock::now() + std::chrono::microseconds(250);
+        while (std::chrono::steady_clock::now() < due)
+            ;
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        const auto start = std::chrono::steady_clock::now();
+        tracer.Trace(1, "record %d", i);
+        const auto took = std::chrono::steady_clock::now() - start;
+        // A call whose second differs from the one before writes the separator.
+        (now.tv_sec != last ? separator : plain).push_back(microseconds(took));
+        last = now.tv_sec;
+    }
+    tracer.StopTrace();
+    // The first call of a second may have read the clock a hair before it.
+    std::printf("%-34s p50 %6.2f us  max %6.2f us   (%zu of them; other records p50 %5.2f us)\n",
+                "record writing a time separator", percentile(separator, 0.5), percentile(separator, 1.0),
+                separator.size(), percentile(plain, 0.5));
+}
+
 } // namespace
 
 void *operator new(std::size_t size)
@@ -152,7 +265,8 @@ int main(int argc, char **argv)
     PinToOneCore();
     const long records = argc > 1 ? std::atol(argv[1]) : 2000000;
     const long committed = records / 20;
-    QTemporaryDir dir;
+    QTemporaryDir dir(argc > 2 ? QString::fromLocal8Bit(argv[2]) + QStringLiteral("/orbalog-bench-XXXXXX")
+                               : QString());
     const QString log = dir.filePath(QStringLiteral("bench.log"));
     const std::string peer = dir.filePath(QStringLiteral("spdlog.log")).toStdString();
     const std::string text(400, 'x');
@@ -175,6 +289,22 @@ int main(int argc, char **argv)
         [&] { return spdlogRun(peer, false, records, [&](auto &l, long) { l.info("{}", text); }); });
     print("400-byte text", records, longRecord, "spdlog basic_st");
 
+    // The same with spdlog writing the message alone.
+    const Result shortBare = bestOf(
+        [&] {
+            return traceRun(log, false, records,
+                            [](auto &t, long i) { t.Trace(1, "Hello logger: msg number %d", int(i)); });
+        },
+        [&] {
+            return spdlogRun(peer, false, records, [](auto &l, long i) { l.info("Hello logger: msg number {}", i); },
+                             "%v");
+        });
+    print("short message, one integer", records, shortBare, "spdlog basic \"%v\"");
+    const Result longBare = bestOf(
+        [&] { return traceRun(log, false, records, [&](auto &t, long) { t.Trace(1, "%s", text); }); },
+        [&] { return spdlogRun(peer, false, records, [&](auto &l, long) { l.info("{}", text); }, "%v"); });
+    print("400-byte text", records, longBare, "spdlog basic \"%v\"");
+
     const auto committedTrace = [&] {
         return traceRun(log, true, committed,
                          [](auto &t, long i) { t.Trace(1, "Hello logger: msg number %d", int(i)); });
@@ -190,5 +320,7 @@ int main(int argc, char **argv)
                 "committed record vs write(2)", floor.orbalog / committed * 1e6, floor.peer / committed * 1e6,
                 floor.orbalog / floor.peer);
     allocationsPerRecord(log);
+    resetStalls(dir.path(), 100);
+    separatorCost(dir.path(), 12);
     return 0;
 }

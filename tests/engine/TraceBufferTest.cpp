@@ -146,6 +146,30 @@ private Q_SLOTS:
         QVERIFY(fx.read("Trace.ERR").endsWith("     2:     2  " + whole + "\r\n"));
     }
 
+    // The log's header is cut at 80 bytes, and never through a character
+    // that is really UTF-8; the header starts with the 8 bytes "     2  ".
+    void headerCutKeepsCharactersWhole_data()
+    {
+        QTest::addColumn<QByteArray>("caption");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("two bytes across the cut") << QByteArray(71, 'x') + "\xC3\xA9yyyy" << 79;
+        QTest::newRow("three bytes across the cut") << QByteArray(70, 'x') + "\xE2\x82\xACyyyy" << 78;
+        QTest::newRow("two bytes before the cut") << QByteArray(70, 'x') + "\xC3\xA9yyyy" << 80;
+        QTest::newRow("Latin-1 bytes") << QByteArray(71, 'x') + "\xB0\xB0yyyy" << 80;
+        QTest::newRow("broken sequence") << QByteArray(71, 'x') + "\xE2\x82yyyy" << 80;
+    }
+    void headerCutKeepsCharactersWhole()
+    {
+        QFETCH(QByteArray, caption);
+        QFETCH(int, kept);
+        TTracing tracer;
+        tracer.StartTrace();
+        tracer.TraceBuffer(1, caption.toStdString(), "Name", letters.constData(), 0, 3, 0);
+        tracer.CommitTrace();
+        const QByteArray header = ("     2  " + caption).left(kept);
+        QVERIFY(fx.read("Trace.log").contains("\n" + header + "\r\n        Range:"));
+    }
+
     void errorAndSystemDumps()
     {
         TTracing tracer;

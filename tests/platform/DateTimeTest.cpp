@@ -128,6 +128,8 @@ private slots:
     void currentTextRoundsToTheMillisecond();
     void currentTextFollowsClockAndSettings();
     void currentTextDoesNotAllocate();
+    void currentTextIsTheConversion_data();
+    void currentTextIsTheConversion();
     void currentTextOfTheSystemClock();
 
 private:
@@ -522,6 +524,39 @@ void DateTimeTest::currentTextDoesNotAllocate()
     QCOMPARE(Allocations.load(), 0L);
     QCOMPARE(changes, 1000); // once a second, over 1000 seconds
     QCOMPARE(last, std::string("15/3/2026 12:16:40"));
+}
+
+// The text the trace path keeps (written in place for patterns of fixed
+// widths) is the one the conversion gives, for every kind of field.
+void DateTimeTest::currentTextIsTheConversion_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("time");
+    QTest::newRow("fixed") << "dd/MM/yyyy" << "HH:mm:ss";
+    QTest::newRow("fixed with AM/PM") << "yyyy-MM-dd" << "hh:mm:ss AP";
+    QTest::newRow("fixed, lower case am/pm") << "MM.dd.yy" << "hh:mm ap";
+    QTest::newRow("fixed with milliseconds") << "dd/MM/yyyy" << "HH:mm:ss.zzz";
+    QTest::newRow("quoted text") << "'day' dd 'of' MM, yyyy" << "HH'h'mm";
+    QTest::newRow("12-hour digits without AM/PM") << "dd/MM/yyyy" << "hh:mm:ss";
+    QTest::newRow("varying widths") << "d/M/yyyy" << "H:m:s";
+    QTest::newRow("short milliseconds") << "dd/MM/yyyy" << "HH:mm:ss.z";
+    QTest::newRow("non-ASCII literal") << "dd\u00B7MM\u00B7yyyy" << "HH\u2236mm";
+}
+
+void DateTimeTest::currentTextIsTheConversion()
+{
+    QFETCH(QString, date);
+    QFETCH(QString, time);
+    SetFormatSettings(Settings(date, time));
+    const TDateTime moments[] = {
+        EncodeDateTime(2026, 3, 5, 0, 0, 0),      EncodeDateTime(2026, 3, 5, 9, 7, 3, 40),
+        EncodeDateTime(2026, 12, 31, 12, 0, 59),  EncodeDateTime(2026, 12, 31, 23, 59, 59, 999),
+        EncodeDateTime(2027, 1, 1, 13, 30, 0, 5), EncodeDateTime(1999, 10, 10, 11, 11, 11, 500),
+    };
+    for (TDateTime moment : moments) {
+        FClock->Set(moment);
+        QCOMPARE(CurrentDateTimeText(), DateTimeToStr(moment));
+    }
 }
 
 // The system clock takes its own quick path to the second: the text must be

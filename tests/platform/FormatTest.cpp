@@ -301,6 +301,8 @@ void FormatTest::argumentSelection_data()
     Row("star width and precision", "%*.*s", {6, 2, "abcdef"s}, "    ab");
     Row("negative star precision is none", "%.*d", {-1, 5}, "5");
     Row("star index", "%*:s", {1, "a"s}, "a");
+    Row("width at the bound", "%1000000d", {1}, QByteArray(999999, ' ') + "1");
+    Row("star precision at the bound", "%.*d", {1000000, 1}, QByteArray(999999, '0') + "1");
 }
 
 void FormatTest::dumpLayouts_data()
@@ -357,6 +359,13 @@ void FormatTest::errors_data()
     QTest::newRow("star without argument") << QByteArray("%*d") << Args{};
     QTest::newRow("star beyond int") << QByteArray("%.*f") << Args{quint64(1) << 40, 1.0};
     QTest::newRow("star of int min") << QByteArray("%*d") << Args{INT_MIN, 1};
+    // Counts are bounded, so a format text from outside cannot exhaust memory.
+    QTest::newRow("star precision of int max") << QByteArray("%.*d") << Args{INT_MAX, 1};
+    QTest::newRow("star width past the bound") << QByteArray("%*d") << Args{1000001, 1};
+    QTest::newRow("negative star width past the bound") << QByteArray("%*d") << Args{-1000001, 1};
+    QTest::newRow("written width past the bound") << QByteArray("%1000001d") << Args{1};
+    QTest::newRow("written precision past the bound") << QByteArray("%.1000001s") << Args{"x"s};
+    QTest::newRow("huge written width") << QByteArray("%99999999999999999999d") << Args{1};
 }
 
 void FormatTest::errors()

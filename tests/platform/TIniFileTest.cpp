@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -16,7 +17,10 @@
 #include <limits>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace Orbalog;
 
@@ -107,6 +111,10 @@ private slots:
     void failedWriteKeepsOldFile();
     void staleReaderKeepsOtherSections();
     void concurrentSavesKeepEverySection();
+    void linkAndRealNameShareOneLock();
+    void readOnlyFileIsNotReplaced();
+    void leftoverOfAKilledSaveIsRemoved();
+    void lockWaitIsBounded();
 
 private:
     std::unique_ptr<QTemporaryDir> FDir;
@@ -425,6 +433,95 @@ void TIniFileTest::concurrentSavesKeepEverySection()
         for (int round = 0; round < 5; ++round)
             QVERIFY2(ini.ReadInteger(QStringLiteral("App%1").arg(i), QStringLiteral("Round%1").arg(round), -1) == round,
                      qPrintable(QStringLiteral("App%1 lost Round%2").arg(i).arg(round)));
+}
+
+// Half the processes reach the file through a symbolic link, half by its
+// own name: they must still take turns.
+void TIniFileTest::linkAndRealNameShareOneLock()
+{
+    constexpr int Processes = 12;
+    const QString link = FDir->filePath(QStringLiteral("linked.ini"));
+    WriteFile(FPath, "[Start]\nKey=1\n");
+    QVERIFY(QFile::link(FPath, link));
+    const qint64 start = QDateTime::currentMSecsSinceEpoch() + 2000;
+    std::vector<std::unique_ptr<QProcess>> helpers;
+    for (int i = 0; i < Processes; ++i) {
+        helpers.push_back(std::make_unique<QProcess>());
+        helpers.back()->start(QCoreApplication::applicationFilePath(),
+                              {QStringLiteral("--helper"), QStringLiteral("section"), i % 2 ? link : FPath,
+                               QStringLiteral("App%1").arg(i), QString::number(start)});
+    }
+    for (auto &helper : helpers) {
+        QVERIFY(helper->waitForFinished(60000));
+        QCOMPARE(helper->exitCode(), 0);
+    }
+    QVERIFY(QFileInfo(link).isSymLink());
+    const TIniFile ini(FPath);
+    for (int i = 0; i < Processes; ++i)
+        for (int round = 0; round < 5; ++round)
+            QVERIFY2(ini.ReadInteger(QStringLiteral("App%1").arg(i), QStringLiteral("Round%1").arg(round), -1) == round,
+                     qPrintable(QStringLiteral("App%1 lost Round%2").arg(i).arg(round)));
+    QCOMPARE(ini.ReadInteger(QStringLiteral("Start"), QStringLiteral("Key"), 0), 1);
+}
+
+void TIniFileTest::readOnlyFileIsNotReplaced()
+{
+    const QByteArray old = "[App]\nTraceLevel=1\n";
+    WriteFile(FPath, old);
+    QVERIFY(QFile::setPermissions(FPath, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    TIniFile ini(FPath);
+    ini.WriteInteger(QStringLiteral("App"), QStringLiteral("TraceLevel"), 3);
+    try {
+        ini.UpdateFile();
+        QFAIL("no error raised");
+    } catch (const EInOutError &e) {
+        QCOMPARE(e.ErrorCode(), EACCES);
+        QVERIFY2(QString::fromStdString(e.Message()).contains(FPath), e.what());
+        QVERIFY2(QString::fromStdString(e.Message()).contains(QStringLiteral("read-only")), e.what());
+    }
+    QCOMPARE(ReadFile(FPath), old);
+    QVERIFY(!(QFileInfo(FPath).permissions() & QFile::WriteOwner));
+}
+
+void TIniFileTest::leftoverOfAKilledSaveIsRemoved()
+{
+    // What a save killed between writing its new file and the rename leaves.
+    const QString leftover = FPath + QStringLiteral(".saving-Ab3dE9");
+    WriteFile(leftover, "[App]\nTraceLevel=");
+    const QString unrelated = FPath + QStringLiteral(".backup");
+    WriteFile(unrelated, "kept");
+    TIniFile ini(FPath);
+    ini.WriteInteger(QStringLiteral("App"), QStringLiteral("TraceLevel"), 3);
+    ini.UpdateFile();
+    QVERIFY(!QFile::exists(leftover));
+    QCOMPARE(ReadFile(unrelated), QByteArray("kept"));
+    QCOMPARE(ReadFile(FPath), QByteArray("[App]\nTraceLevel=3\n"));
+}
+
+void TIniFileTest::lockWaitIsBounded()
+{
+    // Another holder of the lock that never lets go (an open file description
+    // of its own, as another process would have).
+    const int holder = ::open(QFile::encodeName(FPath + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT, 0666);
+    QVERIFY(holder >= 0);
+    QCOMPARE(::flock(holder, LOCK_EX), 0);
+    TIniFile ini(FPath);
+    ini.WriteInteger(QStringLiteral("App"), QStringLiteral("TraceLevel"), 3);
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        ini.UpdateFile();
+        QFAIL("no error raised");
+    } catch (const EInOutError &e) {
+        QVERIFY2(QString::fromStdString(e.Message()).contains(FPath), e.what());
+        QVERIFY2(QString::fromStdString(e.Message()).contains(QStringLiteral("locked")), e.what());
+    }
+    QVERIFY(waited.elapsed() >= 2900);
+    QVERIFY(!QFile::exists(FPath));
+    // Once the lock is free, the same object saves.
+    ::close(holder);
+    ini.UpdateFile();
+    QCOMPARE(ReadFile(FPath), QByteArray("[App]\nTraceLevel=3\n"));
 }
 
 int main(int argc, char **argv)

@@ -1,6 +1,7 @@
 // The watch tracer: a text control that traces like the file tracer and
 // shows the newest records.
 
+#include "ThreadedRecords.h"
 #include "TracingFixture.h"
 
 #include <Orbalog/Exception.h>
@@ -381,6 +382,26 @@ private Q_SLOTS:
             watch.Trace(1, "x");
         QCOMPARE(falls, 0);
         QCOMPARE(watch.TraceLevel(), quint16(1));
+    }
+
+    // Records from four threads: written and shown by the tracer's thread.
+    void recordsFromAnyThread()
+    {
+        TWatchTracing watch;
+        watch.SetTraceLevel(1);
+        watch.SetWatchLevel(1);
+        watch.StartTrace();
+        TraceFromThreads(watch, 4, 100000);
+        watch.StopTrace();
+        const QByteArray log = fx.read("Trace.log");
+        CheckThreadedLog(log, 4, 100000);
+        QCOMPARE(watch.Lines().Count(), int(watch.LinesStored));
+        const QString last = watch.Lines().Line(watch.Lines().Count() - 1);
+        QVERIFY2(last.endsWith(QLatin1String("  <<<<<< End Tracing >>>>>>")), qPrintable(last));
+        for (int i = 0; i < watch.Lines().Count(); ++i) {
+            const QByteArray shown = watch.Lines().Line(i).toUtf8();
+            QVERIFY2(shown.startsWith("------") || log.contains("\n" + shown + "\r\n"), shown.constData());
+        }
     }
 
     void designModeOnlyHoldsValues()

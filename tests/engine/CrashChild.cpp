@@ -1,0 +1,88 @@
+// A small application for the crash tests: it traces RECORDS records (every
+// tenth an error) inside one event-loop turn, then ends as MODE says:
+//
+//   orbalog-crash-child MODE RECORDS
+//
+//   segv    a real fault (a write to a page that allows none)
+//   abort   std::abort()
+//   throw   a format that does not fit its argument, raised out of the slot
+//   kill    nothing: after the event loop has turned it prints "ready" and
+//           waits to be killed
+//   chain   a real fault, with a SIGSEGV handler of the application's own
+//           installed before the tracer started (it prints "own handler" and
+//           exits with 7)
+//   optout  a real fault, the application having called DisableCrashFlush
+//           first (it prints "untouched" when the SIGSEGV handler is still
+//           the one it found); ordinary records only, so that nothing is
+//           written through
+//
+// The log is Trace.log (and Trace.ERR) in the current folder.
+
+#include <Orbalog/CrashFlush.h>
+#include <Orbalog/TTracing.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 3)
+        return 2;
+    const std::string mode = argv[1];
+    const int records = std::atoi(argv[2]);
+    if (mode == "chain") {
+        struct sigaction own {};
+        own.sa_handler = [](int) {
+            const char text[] = "own handler\n";
+            if (write(STDOUT_FILENO, text, sizeof text - 1) < 0)
+                _exit(8);
+            _exit(7);
+        };
+        sigaction(SIGSEGV, &own, nullptr);
+    }
+    struct sigaction before {};
+    sigaction(SIGSEGV, nullptr, &before);
+    if (mode == "optout")
+        Orbalog::DisableCrashFlush();
+    Orbalog::TTracing tracer;
+    tracer.StartTrace();
+
+    QTimer::singleShot(0, [&] {
+        for (int i = 0; i < records; ++i)
+            tracer.Trace(i % 10 == 9 && mode != "optout" ? 0 : 1, "record %d", i);
+        if (mode == "optout") {
+            struct sigaction now {};
+            sigaction(SIGSEGV, nullptr, &now);
+            const char text[] = "untouched\n";
+            if (now.sa_handler == before.sa_handler && write(STDOUT_FILENO, text, sizeof text - 1) < 0)
+                std::_Exit(3);
+        }
+        if (mode == "segv" || mode == "chain" || mode == "optout") {
+            void *page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            *static_cast<volatile int *>(page) = 1;
+        } else if (mode == "abort") {
+            std::abort();
+        } else if (mode == "throw") {
+            tracer.Trace(1, "%d", "not a number");
+        } else if (mode == "kill") {
+            // Posted after the tracer's flush, so it runs once that is done.
+            QTimer::singleShot(0, [] {
+                const char ready[] = "ready\n";
+                if (write(STDOUT_FILENO, ready, sizeof ready - 1) < 0)
+                    std::_Exit(3);
+            });
+            return;
+        }
+        std::_Exit(4); // not reached
+    });
+    return app.exec();
+}
