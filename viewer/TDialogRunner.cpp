@@ -27,8 +27,15 @@ QString TDialogRunner::MessageTitle(TMessageType Type)
 
 void TDialogRunner::Message(QWidget *Owner, TMessageType Type, const QString &Text)
 {
+    Message(Owner, Type, Text, QString());
+}
+
+void TDialogRunner::Message(QWidget *Owner, TMessageType Type, const QString &Text, const QString &Detail)
+{
     const QMessageBox::Icon icon = Type == TMessageType::Error ? QMessageBox::Critical : QMessageBox::Information;
     QMessageBox box(icon, MessageTitle(Type), Text, QMessageBox::Ok, Owner);
+    if (!Detail.isEmpty())
+        box.setDetailedText(Detail);
     Execute(box);
 }
 

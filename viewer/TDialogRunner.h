@@ -33,6 +33,8 @@ public:
 
     // A message box of Type with Text and an OK button, owned by Owner.
     void Message(QWidget *Owner, TMessageType Type, const QString &Text);
+    // The same with Detail as the box's detail text.
+    void Message(QWidget *Owner, TMessageType Type, const QString &Text, const QString &Detail);
     // Runs Handler; an exception it raises is shown as an error message.
     void Guard(QWidget *Owner, const std::function<void()> &Handler);
 

@@ -26,6 +26,11 @@ void TFileViewer::Show()
         FViewerForm->setVisible(true);
 }
 
+bool TFileViewer::Open(const QString &FileName)
+{
+    return FViewerForm && FViewerForm->OpenFile(FileName);
+}
+
 void TFileViewer::Hide()
 {
     if (FViewerForm)

@@ -7,6 +7,7 @@
 #include <Orbalog/TComponent.h>
 
 #include <QPointer>
+#include <QString>
 
 namespace Orbalog {
 
@@ -22,6 +23,10 @@ public:
 
     void Show();
     void Hide();
+    // Shows FileName in the window (its visibility unchanged), as the window's
+    // open command does once its dialog has chosen the file; false, after
+    // "Unable to open File." with the reason, when it cannot be read.
+    bool Open(const QString &FileName);
 
     TKXVViewer *ViewerForm() const;
 

@@ -13,6 +13,7 @@ TFindDialog::TFindDialog(QWidget *Parent)
     connect(FUi->FindNextButton, &QPushButton::clicked, this, &TFindDialog::FindNext);
     connect(FUi->CancelButton, &QPushButton::clicked, this, &QDialog::hide);
     connect(FUi->FindEdit, &QLineEdit::textChanged, this, &TFindDialog::UpdateButtons);
+    connect(FUi->FindEdit, &QLineEdit::textChanged, this, &TFindDialog::FindTextChanged);
     UpdateButtons();
 }
 

@@ -39,6 +39,9 @@ public:
 
     TNotifyEvent OnFind;
 
+Q_SIGNALS:
+    void FindTextChanged(const QString &Text);
+
 private:
     void UpdateButtons();
 

@@ -1,13 +1,15 @@
 #include <Orbalog/TKXVViewer.h>
 #include <Orbalog/private/TDialogRunner.h>
 
-#include <Orbalog/private/FixedPitchFont.h>
-#include <Orbalog/private/ProductIcon.h>
-#include <Orbalog/private/TFindDialog.h>
-#include <Orbalog/private/TPrinterText.h>
 #include <Orbalog/TQELAboutBox.h>
 #include <Orbalog/TTextFileViewer.h>
 #include <Orbalog/TViewerController.h>
+#include <Orbalog/private/FixedPitchFont.h>
+#include <Orbalog/private/ProductIcon.h>
+#include <Orbalog/private/TFindDialog.h>
+#include <Orbalog/private/TMatchingLinesPane.h>
+#include <Orbalog/private/TPrinterText.h>
+#include <Orbalog/private/TViewerSettings.h>
 
 #include "ui_TKXVViewer.h"
 
@@ -63,7 +65,10 @@ TKXVViewer::TKXVViewer(QObject *AOwner)
     TakeDesignedComponents();
     ApplyDesign();
     CreateDialogs();
+    CreateLiveParts();
     ConnectCommands();
+    ConnectLiveParts();
+    RestoreSettings();
     if (AOwner && !qobject_cast<QWidget *>(AOwner))
         connect(AOwner, &QObject::destroyed, this, [this] { delete this; });
 }
@@ -122,7 +127,9 @@ void TKXVViewer::ApplyDesign()
         palette.setColor(QPalette::WindowText, Qt::black);
         field->setPalette(palette);
     }
-    KXVPosStatus->setFixedWidth(59);
+    // At least its designed width, and wider for line numbers of many digits.
+    KXVPosStatus->setMinimumWidth(59);
+    KXVPosStatus->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
 
     KXVControler = new TViewerController(this);
     KXVControler->setObjectName(QStringLiteral("KXVControler"));
@@ -207,9 +214,27 @@ void TKXVViewer::ConnectCommands()
     Connect(KXVAbout, &TKXVViewer::KXVAboutClick);
     KXVFileViewer->OnShowStatus = [this](QObject *Sender, int Line, int Column) {
         KXVFileViewerShowStatus(Sender, Line, Column);
+        // The caret or the selection moved: Copy and the record command follow.
+        KXVEditCmdClick(this);
+        RefreshLiveCommands();
     };
-    connect(KXVFileViewer, &TTextFileViewer::LineCountProgress, this, [this] { ShowLineCount(); });
-    connect(KXVFileViewer, &TTextFileViewer::LineCountSettled, this, [this] { ShowLineCount(); });
+    connect(KXVFileViewer, &TTextFileViewer::LineCountProgress, this, [this] {
+        ShowLineCount();
+        RefreshCommands();
+    });
+    connect(KXVFileViewer, &TTextFileViewer::LineCountSettled, this, [this] {
+        ShowLineCount();
+        RefreshCommands();
+    });
+    connect(KXVFindDialog, &TFindDialog::FindTextChanged, this, [this] { KXVSearchClick(this); });
+}
+
+void TKXVViewer::RefreshCommands()
+{
+    KXVFileCmdClick(this);
+    KXVEditCmdClick(this);
+    KXVSearchClick(this);
+    RefreshLiveCommands();
 }
 
 void TKXVViewer::KXVFileCmdClick(QObject *)
@@ -239,59 +264,6 @@ void TKXVViewer::KXVopenClick(QObject *)
     const QString chosen = KXVOpenDialog->selectedFiles().value(0);
     if (!chosen.isEmpty())
         OpenFile(chosen);
-}
-
-bool TKXVViewer::OpenFile(const QString &Path)
-{
-    const QString previous = KXVFileViewer->GetFileName();
-    const bool wasOpen = KXVFileViewer->IsOpen();
-    const int line = KXVFileViewer->CaretLine();
-    const int column = KXVFileViewer->CaretColumn();
-    try {
-        KXVFileViewer->SetFileName(Path);
-        KXVFileViewer->SetIsOpen(true);
-        ShowFile();
-        KXVSearchClick(this);
-        KXVEditCmdClick(this);
-        return true;
-    } catch (...) {
-    }
-    if (wasOpen)
-        Reopen(previous, line, column);
-    FRunner->Message(this, TDialogRunner::TMessageType::Error, QStringLiteral("Unable to open File."));
-    return false;
-}
-
-void TKXVViewer::Reopen(const QString &Path, int Line, int Column)
-{
-    // The caption and the fields still name the file shown before, so the
-    // view goes back to it, with its caret where it was.
-    try {
-        KXVFileViewer->SetFileName(Path);
-        KXVFileViewer->SetIsOpen(true);
-        KXVFileViewer->SetCaretActualPos(Line, Column);
-    } catch (...) {
-        // Gone meanwhile: the view stays empty.
-    }
-}
-
-void TKXVViewer::ShowFile()
-{
-    setWindowTitle(QString::fromLatin1(Title) + QStringLiteral(" - ") + KXVFileViewer->GetFileName());
-    ShowLineCount();
-    KXVFileSize->setText(QStringLiteral("Size: %1 bytes").arg(KXVFileViewer->FileSize()));
-}
-
-void TKXVViewer::ShowLineCount()
-{
-    if (!KXVFileViewer->IsOpen())
-        return;
-    const int count = KXVFileViewer->LineCount();
-    // While the control is still counting, the field shows how far it got.
-    if (count == TTextFileViewer::NotCounted)
-        KXVLineCount->setText(QStringLiteral("Lines: %1 so far").arg(KXVFileViewer->LineCount64()));
-    else
-        KXVLineCount->setText(QStringLiteral("Lines: %1").arg(count));
 }
 
 void TKXVViewer::KXVPrintClick(QObject *)
@@ -372,19 +344,6 @@ void TKXVViewer::KXVFindnextClick(QObject *)
     KXVFindDialogFind(KXVFindDialog);
 }
 
-void TKXVViewer::KXVFindDialogFind(QObject *)
-{
-    TSearchOptions options;
-    options.Backward = !KXVFindDialog->Down();
-    options.MatchCase = KXVFindDialog->MatchCase();
-    options.WholeWord = KXVFindDialog->WholeWord();
-    const QString text = KXVFindDialog->FindText();
-    if (!KXVFileViewer->Search(text, options))
-        FRunner->Message(this, TDialogRunner::TMessageType::Information,
-                         QStringLiteral("Search string '") + text + QStringLiteral("' not found"));
-    KXVSearchClick(this);
-}
-
 void TKXVViewer::KXVGotoLineClick(QObject *)
 {
     QInputDialog dialog(this);
@@ -410,8 +369,11 @@ void TKXVViewer::KXVFontClick(QObject *)
     QFont current = KXVFileViewer->FixedFont();
     current.setFamily(QFontInfo(current).family());
     KXVFontDialog->setCurrentFont(current);
-    if (FRunner->Execute(*KXVFontDialog))
-        KXVFileViewer->SetFixedFont(KXVFontDialog->selectedFont());
+    if (!FRunner->Execute(*KXVFontDialog))
+        return;
+    KXVFileViewer->SetFixedFont(KXVFontDialog->selectedFont());
+    KXVMatchingLinesPane->SetTextFont(KXVFileViewer->FixedFont());
+    TViewerSettings::SetTextFont(KXVFileViewer->FixedFont());
 }
 
 void TKXVViewer::KXVAboutClick(QObject *)
@@ -427,6 +389,7 @@ void TKXVViewer::KXVFileViewerShowStatus(QObject *, int Line, int Column)
 void TKXVViewer::FormClose(QObject *)
 {
     KXVFileViewer->SetIsOpen(false);
+    RefreshCommands();
 }
 
 } // namespace Orbalog

@@ -5,9 +5,19 @@
 // find, font, print and printer setup dialogs.
 //
 // Menu items are enabled lazily: each top-level menu refreshes its items as
-// it opens (and after an open or a search, as noted at the handlers). What a
+// it opens, and the same refreshes run whenever the state they read changes
+// (a file opened, lines counted or arrived, the caret or the selection moved,
+// the find text edited), so a command's key works as soon as it may. What a
 // command raises is reported in an error message box by the dialog runner,
 // so nothing escapes into the event loop.
+//
+// Beside the designed parts the window follows its file (Options > Follow,
+// key F), shows the matching-lines pane below the text (Search > Matching
+// Lines, Ctrl+L), searches a large file off the GUI thread with progress in
+// the status bar (Esc cancels), opens the log record an error-file line
+// names (Search > Open Log Record, Ctrl+R, or a double-click in a .err
+// file), keeps the recent files (File > Recent Files), opens files dropped
+// on it, and remembers its size and font (TViewerSettings).
 
 #include <Orbalog/OrbalogWidgetsExport.h>
 
@@ -19,6 +29,9 @@
 #include <memory>
 
 class QAction;
+class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QFileDialog;
 class QFontDialog;
 class QFrame;
@@ -28,6 +41,8 @@ class QMenuBar;
 class QPageSetupDialog;
 class QPrintDialog;
 class QPrinter;
+class QProgressBar;
+class QSplitter;
 
 namespace Ui {
 class TKXVViewer;
@@ -36,7 +51,10 @@ class TKXVViewer;
 namespace Orbalog {
 
 class TDialogRunner;
+class TErrorRecordCommand;
 class TFindDialog;
+class TMatchingLinesPane;
+class TRecentFilesMenu;
 class TTextFileViewer;
 class TViewerController;
 
@@ -64,6 +82,11 @@ public:
     // Returns false, after reporting "Unable to open File.", on failure;
     // the file shown before, if any, is then shown again.
     bool OpenFile(const QString &Path);
+    // Opens the first file here and each other one in a window of its own,
+    // gone when it is closed or when this window goes.
+    void OpenFiles(const QStringList &Paths);
+    // The window that shows the log records of this error file, once used.
+    TKXVViewer *LogWindow() const;
 
     TDialogRunner &DialogRunner() const { return *FRunner; }
     void SetDialogRunner(std::unique_ptr<TDialogRunner> Runner);
@@ -106,6 +129,16 @@ public:
     QFileDialog *KXVOpenDialog = nullptr;
     QFontDialog *KXVFontDialog = nullptr;
 
+    // The parts added to the designed ones.
+    QMenu *KXVRecentFiles = nullptr;
+    QAction *KXVMatchingLines = nullptr;
+    QAction *KXVLogRecord = nullptr;
+    QAction *KXVCancelSearch = nullptr;
+    QAction *KXVFollow = nullptr;
+    QSplitter *KXVSplitter = nullptr;
+    TMatchingLinesPane *KXVMatchingLinesPane = nullptr;
+    QProgressBar *KXVSearchProgress = nullptr;
+
 public Q_SLOTS:
     // Menu refreshes, run as their menu opens.
     void KXVFileCmdClick(QObject *Sender = nullptr);
@@ -128,6 +161,17 @@ public Q_SLOTS:
     // Closes the file shown (the window's close leaves it open).
     void FormClose(QObject *Sender = nullptr);
 
+    void KXVFollowClick(QObject *Sender = nullptr);
+    void KXVMatchingLinesClick(QObject *Sender = nullptr);
+    void KXVLogRecordClick(QObject *Sender = nullptr);
+    void KXVCancelSearchClick(QObject *Sender = nullptr);
+
+protected:
+    void closeEvent(QCloseEvent *Event) override;
+    void dragEnterEvent(QDragEnterEvent *Event) override;
+    void dropEvent(QDropEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
 private:
     void TakeDesignedComponents();
     void ApplyDesign();
@@ -138,6 +182,17 @@ private:
     void ShowFile();
     void ShowLineCount();
     void PrintLines(bool Selection, int FromLine, int FromColumn, int ToLine, int ToColumn);
+    // The added parts (TKXVViewerLive.cpp, TKXVViewerFiles.cpp).
+    void CreateLiveParts();
+    void ConnectLiveParts();
+    void RestoreSettings();
+    // The menu refreshes, run as the state they read changes.
+    void RefreshCommands();
+    void RefreshLiveCommands();
+    void SearchEnded(bool Found, bool Cancelled);
+    void ShowSearchProgress(qint64 Done, qint64 Total);
+    void ShowLogRecord(const QString &Path, qint64 Offset);
+    void ReportOpenFailure(const QString &Path, const QString &Reason);
 
     std::unique_ptr<Ui::TKXVViewer> FUi;
     std::unique_ptr<TDialogRunner> FRunner;
@@ -145,6 +200,12 @@ private:
     QPointer<QObject> FOwner;
     QPrintDialog *FPrintDialog = nullptr;
     QPageSetupDialog *FPrinterSetupDialog = nullptr;
+    TRecentFilesMenu *FRecentFiles = nullptr;
+    TErrorRecordCommand *FErrorRecord = nullptr;
+    // Owns the windows this one opens, so that they are not tied above it.
+    QObject *FWindows = nullptr;
+    QPointer<TKXVViewer> FLogWindow;
+    QString FSearchText;
 };
 
 } // namespace Orbalog

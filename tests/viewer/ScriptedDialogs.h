@@ -21,6 +21,7 @@ struct TScriptedRunner : Orbalog::TDialogRunner
     QStringList Messages;
     QList<QMessageBox::Icon> MessageIcons;
     QStringList MessageTitles;
+    QStringList Details;
     int Unexpected = 0;
     QPointer<QDialog> LastShown;
 
@@ -30,6 +31,7 @@ struct TScriptedRunner : Orbalog::TDialogRunner
             Messages << box->text();
             MessageIcons << box->icon();
             MessageTitles << box->windowTitle();
+            Details << box->detailedText();
             return true;
         }
         if (Answers.empty()) {

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -35,7 +36,9 @@ private Q_SLOTS:
     void destroyedWithOwner_data();
     void destroyedWithOwner();
     void eachComponentHasItsOwnWindow();
+    void openShowsFileWithoutTheWindow();
     void applicationOpensFileFromCommandLine();
+    void applicationOpensEachFileInItsOwnWindow();
     void applicationReportsUnreadableFile();
     void applicationVersionOnly();
 
@@ -47,6 +50,8 @@ private:
 void TFileViewerTest::init()
 {
     FDir = std::make_unique<QTemporaryDir>();
+    // Recent files and window sizes go to a scratch folder, never the user's.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FDir->filePath(QStringLiteral("settings")));
     FPath = FDir->filePath(QStringLiteral("Trace.log"));
     WriteFile(FPath, TraceLines(8));
 }
@@ -148,15 +153,39 @@ void TFileViewerTest::eachComponentHasItsOwnWindow()
     QVERIFY(!second.ViewerForm()->isVisible());
 }
 
+void TFileViewerTest::openShowsFileWithoutTheWindow()
+{
+    TFileViewer component;
+    QVERIFY(component.Open(FPath));
+    TKXVViewer *window = component.ViewerForm();
+    QVERIFY(!window->isVisible());
+    QCOMPARE(window->KXVFileViewer->GetFileName(), FPath);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Orbalog Viewer - ") + FPath);
+    // A file that cannot be read is reported as by the open command.
+    QString message, detail;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        message = box->text();
+        detail = box->detailedText();
+        box->accept();
+    });
+    const QString missing = FDir->filePath(QStringLiteral("missing.log"));
+    QVERIFY(!component.Open(missing));
+    QCOMPARE(message, QStringLiteral("Unable to open File."));
+    QVERIFY2(detail.startsWith(missing + u'\n') && detail.contains(QStringLiteral("No such file")), qPrintable(detail));
+    QCOMPARE(window->KXVFileViewer->GetFileName(), FPath);
+}
+
 void TFileViewerTest::applicationOpensFileFromCommandLine()
 {
     // A relative path, as typed in a shell started in the file's folder.
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(FDir->path()));
-    const auto viewer = StartViewer({QStringLiteral("orbalog-viewer"), QStringLiteral("Trace.log")});
+    const auto viewers = StartViewer({QStringLiteral("orbalog-viewer"), QStringLiteral("Trace.log")});
     QDir::setCurrent(previous);
-    QVERIFY(viewer);
-    TKXVViewer *window = viewer->ViewerForm();
+    QCOMPARE(viewers.size(), size_t(1));
+    TKXVViewer *window = viewers[0]->ViewerForm();
     QVERIFY(window->isVisible());
     QCOMPARE(window->windowTitle(), QStringLiteral("Orbalog Viewer - ") + QFileInfo(FPath).absoluteFilePath());
     QVERIFY(window->KXVFileViewer->IsOpen());
@@ -164,9 +193,23 @@ void TFileViewerTest::applicationOpensFileFromCommandLine()
     QTRY_COMPARE(window->KXVLineCount->text(), QStringLiteral("Lines: 10"));
 
     const auto empty = StartViewer({QStringLiteral("orbalog-viewer")});
-    QVERIFY(empty);
-    QVERIFY(empty->ViewerForm()->isVisible());
-    QCOMPARE(empty->ViewerForm()->windowTitle(), QStringLiteral("Orbalog Viewer"));
+    QCOMPARE(empty.size(), size_t(1));
+    QVERIFY(empty[0]->ViewerForm()->isVisible());
+    QCOMPARE(empty[0]->ViewerForm()->windowTitle(), QStringLiteral("Orbalog Viewer"));
+}
+
+void TFileViewerTest::applicationOpensEachFileInItsOwnWindow()
+{
+    const QString second = FDir->filePath(QStringLiteral("Second.log"));
+    WriteFile(second, TraceLines(3));
+    const auto viewers = StartViewer({QStringLiteral("orbalog-viewer"), FPath, second});
+    QCOMPARE(viewers.size(), size_t(2));
+    QVERIFY(viewers[0]->ViewerForm() != viewers[1]->ViewerForm());
+    for (int i = 0; i < 2; ++i) {
+        TKXVViewer *window = viewers[size_t(i)]->ViewerForm();
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->KXVFileViewer->GetFileName(), i == 0 ? FPath : second);
+    }
 }
 
 void TFileViewerTest::applicationReportsUnreadableFile()
@@ -178,17 +221,17 @@ void TFileViewerTest::applicationReportsUnreadableFile()
         message = box->text();
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     });
-    const auto viewer = StartViewer({QStringLiteral("orbalog-viewer"), FDir->filePath(QStringLiteral("none.log"))});
-    QVERIFY(viewer);
+    const auto viewers = StartViewer({QStringLiteral("orbalog-viewer"), FDir->filePath(QStringLiteral("none.log"))});
+    QCOMPARE(viewers.size(), size_t(1));
     QCOMPARE(message, QStringLiteral("Unable to open File."));
-    QVERIFY(viewer->ViewerForm()->isVisible());
-    QCOMPARE(viewer->ViewerForm()->windowTitle(), QStringLiteral("Orbalog Viewer"));
+    QVERIFY(viewers[0]->ViewerForm()->isVisible());
+    QCOMPARE(viewers[0]->ViewerForm()->windowTitle(), QStringLiteral("Orbalog Viewer"));
 }
 
 void TFileViewerTest::applicationVersionOnly()
 {
-    QVERIFY(!StartViewer({QStringLiteral("orbalog-viewer"), QStringLiteral("--version")}));
-    QVERIFY(!StartViewer({QStringLiteral("orbalog-viewer"), QStringLiteral("--no-such-option")}));
+    QVERIFY(StartViewer({QStringLiteral("orbalog-viewer"), QStringLiteral("--version")}).empty());
+    QVERIFY(StartViewer({QStringLiteral("orbalog-viewer"), QStringLiteral("--no-such-option")}).empty());
 }
 
 QTEST_MAIN(TFileViewerTest)

@@ -5,33 +5,45 @@
 #include "ViewerTestFiles.h"
 
 #include <Orbalog/Exception.h>
-#include <Orbalog/private/TFindDialog.h>
 #include <Orbalog/TKXVViewer.h>
 #include <Orbalog/TQELAboutBox.h>
 #include <Orbalog/TTextFileViewer.h>
 #include <Orbalog/TViewerController.h>
+#include <Orbalog/private/TFindDialog.h>
+#include <Orbalog/private/TMatchingLinesList.h>
+#include <Orbalog/private/TMatchingLinesModel.h>
+#include <Orbalog/private/TMatchingLinesPane.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
-#include <QProcess>
 #include <QPrinter>
+#include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace Orbalog;
 
@@ -116,6 +128,17 @@ private Q_SLOTS:
     void aboutBoxShownModallyAndFreed();
     void exitHidesAndKeepsFile();
     void screenshot();
+    void positionFieldShowsTenDigits();
+    void openFailureTellsFileAndReason_data();
+    void openFailureTellsFileAndReason();
+    void followKeepsLastLineInView();
+    void findBeyondTheFirstStretchRunsInBackground();
+    void matchingLinesPaneMovesTheView();
+    void errorLineOpensLogRecord();
+    void recentFilesKeptForTheUser();
+    void droppedFilesAreOpened();
+    void sizeAndFontRemembered();
+    void screenshotFollowingWithMatchingLines();
 
 private:
     void Open(const QByteArray &Bytes = TraceBytes());
@@ -133,6 +156,8 @@ private:
 void TKXVViewerTest::init()
 {
     FDir = std::make_unique<QTemporaryDir>();
+    // What the window keeps for the user goes to a scratch folder of the test.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FDir->filePath(QStringLiteral("settings")));
     FPath = FDir->filePath(QStringLiteral("TRACE.LOG"));
     FWindow = std::make_unique<TKXVViewer>();
     auto runner = std::make_unique<TScriptedRunner>();
@@ -222,7 +247,9 @@ void TKXVViewerTest::menuTable_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QKeySequence>("shortcut");
     const QKeySequence none;
-    QTest::newRow("open") << "KXVFileCmd" << "KXVopen" << "&Open..." << none;
+    QTest::newRow("open") << "KXVFileCmd"
+                          << "KXVopen"
+                          << "&Open..." << QKeySequence(Qt::CTRL | Qt::Key_O);
     QTest::newRow("N1") << "KXVFileCmd" << "KXVN1" << "" << none;
     QTest::newRow("print") << "KXVFileCmd" << "KXVPrint" << "&Print" << QKeySequence(Qt::Key_F5);
     QTest::newRow("setup") << "KXVFileCmd" << "KXVPrintSetup" << "Print &Setup..." << none;
@@ -236,6 +263,19 @@ void TKXVViewerTest::menuTable_data()
     QTest::newRow("goto") << "KXVSearch" << "KXVGotoLine" << "&Goto Line..." << QKeySequence(Qt::Key_F4);
     QTest::newRow("font") << "KXVOptionsCmd" << "KXVFont" << "&Font..." << none;
     QTest::newRow("about") << "KXVHelp" << "KXVAbout" << "&About..." << none;
+    // The commands added beside the designed ones.
+    QTest::newRow("matching lines") << "KXVSearch"
+                                    << "KXVMatchingLines"
+                                    << "&Matching Lines" << QKeySequence(Qt::CTRL | Qt::Key_L);
+    QTest::newRow("log record") << "KXVSearch"
+                                << "KXVLogRecord"
+                                << "Open Log &Record" << QKeySequence(Qt::CTRL | Qt::Key_R);
+    QTest::newRow("cancel search") << "KXVSearch"
+                                   << "KXVCancelSearch"
+                                   << "&Cancel Search" << QKeySequence(Qt::Key_Escape);
+    QTest::newRow("follow") << "KXVOptionsCmd"
+                            << "KXVFollow"
+                            << "F&ollow" << QKeySequence(Qt::Key_F);
 }
 
 void TKXVViewerTest::menuTable()
@@ -244,6 +284,10 @@ void TKXVViewerTest::menuTable()
     QFETCH(QString, item);
     QFETCH(QString, caption);
     QFETCH(QKeySequence, shortcut);
+    // Find alone has a second key beside its first.
+    const QList<QKeySequence> more = QTest::currentDataTag() == QByteArrayLiteral("find")
+                                         ? QList<QKeySequence>({QKeySequence(Qt::CTRL | Qt::Key_F)})
+                                         : QList<QKeySequence>();
     QMenu *parent = FWindow->findChild<QMenu *>(menu);
     QVERIFY(parent);
     QAction *action = nullptr;
@@ -255,6 +299,7 @@ void TKXVViewerTest::menuTable()
     if (!caption.isEmpty())
         QCOMPARE(action->text(), caption);
     QCOMPARE(action->shortcut(), shortcut);
+    QCOMPARE(action->shortcuts().mid(1), more);
 
     // The top-level order and captions.
     QStringList titles;
@@ -302,20 +347,24 @@ void TKXVViewerTest::menusRefreshBeforeAndAfterOpen()
     QVERIFY(!w.KXVPrint->isEnabled());
 
     Open();
-    // An open refreshes the Search and the Edit menu, not the File menu.
+    // An open refreshes every menu, the File menu too: Print is there for F5
+    // without its menu having been opened.
     QVERIFY(w.KXVFind->isEnabled());
     QVERIFY(w.KXVFindnext->isEnabled());
     QVERIFY(w.KXVGotoLine->isEnabled());
     QVERIFY(w.KXVSelectAll->isEnabled());
     QVERIFY(!w.KXVCopy->isEnabled());
-    QVERIFY(!w.KXVPrint->isEnabled());
-    OpenMenu(w.KXVFileCmd);
     QVERIFY(w.KXVPrint->isEnabled());
 
+    // A selection enables Copy as it is made.
     w.KXVSelectAll->trigger();
-    QVERIFY(!w.KXVCopy->isEnabled());
-    OpenMenu(w.KXVEditCmd);
     QVERIFY(w.KXVCopy->isEnabled());
+    w.KXVFileViewer->SetCaretActualPos(1, 1);
+    QVERIFY(!w.KXVCopy->isEnabled());
+    // The lazy refresh stays as well.
+    w.KXVCopy->setEnabled(true);
+    OpenMenu(w.KXVEditCmd);
+    QVERIFY(!w.KXVCopy->isEnabled());
 
     // An empty file has no lines.
     WriteFile(FPath, QByteArray());
@@ -766,11 +815,14 @@ void TKXVViewerTest::shortcutsRunTheirCommands()
     QVERIFY(QTest::qWaitForWindowActive(&w));
     w.KXVFileViewer->setFocus();
 
-    QTest::keyClick(&w, Qt::Key_F2);
-    QTRY_VERIFY(w.KXVFindDialog->isVisible());
-    w.KXVFindDialog->hide();
-    w.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
+    // F2 and its second key Ctrl+F.
+    for (const QKeyCombination key : {QKeyCombination(Qt::Key_F2), QKeyCombination(Qt::CTRL, Qt::Key_F)}) {
+        QTest::keyClick(&w, key.key(), key.keyboardModifiers());
+        QTRY_VERIFY(w.KXVFindDialog->isVisible());
+        w.KXVFindDialog->hide();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+    }
 
     bool asked = false;
     FRunner->Answers.push_back([&](QDialog &Dialog) {
@@ -784,22 +836,30 @@ void TKXVViewerTest::shortcutsRunTheirCommands()
     QVERIFY(asked);
     QCOMPARE(w.KXVFileViewer->CaretLine(), 7);
 
+    // Every key works right after the state that enables its command, with
+    // no menu opened before: F3 once there is a find text, Ctrl+Ins once
+    // text is selected, F5 once a file is open.
     w.KXVFindDialog->SetFindText(QStringLiteral("Request 42"));
-    w.KXVSearchClick();
     QTest::keyClick(w.KXVFileViewer, Qt::Key_F3);
     QCOMPARE(SelectionOf(*w.KXVFileViewer).L1, 10);
 
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    w.KXVEditCmdClick();
     QTest::keyClick(w.KXVFileViewer, Qt::Key_Insert, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Request 42"));
 
     const QString pdf = FDir->filePath(QStringLiteral("f5.pdf"));
     FRunner->Answers.push_back(PrintTo(pdf, QAbstractPrintDialog::Selection));
-    w.KXVFileCmdClick();
     QTest::keyClick(w.KXVFileViewer, Qt::Key_F5);
     QCOMPARE(PdfLines(pdf, AdvanceInPoints(w.KXVFileViewer->FixedFont(), w.Printer())),
              QStringList({"        Request 42"}));
+
+    bool openAsked = false;
+    FRunner->Answers.push_back([&](QDialog &Dialog) {
+        openAsked = &Dialog == static_cast<QDialog *>(w.KXVOpenDialog);
+        return false;
+    });
+    QTest::keyClick(w.KXVFileViewer, Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(openAsked);
 
     QTest::keyClick(w.KXVFileViewer, Qt::Key_F4, Qt::AltModifier);
     QVERIFY(!w.isVisible());
@@ -940,6 +1000,352 @@ void TKXVViewerTest::screenshot()
     const QImage image = w.grab().toImage();
     QVERIFY(image.save(QStringLiteral(ORBALOG_SCREENSHOT_DIR "/viewer-window.png")));
     QVERIFY(w.KXVLineCount->text() == QStringLiteral("Lines: 48"));
+}
+
+void TKXVViewerTest::positionFieldShowsTenDigits()
+{
+    TKXVViewer &w = *FWindow;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.KXVFileViewerShowStatus(nullptr, 1234567889, 41);
+    const QString text = QStringLiteral("1234567890 : 42");
+    QCOMPARE(w.KXVPosStatus->text(), text);
+    // The whole text fits in the field, and the field inside its frame.
+    QTRY_VERIFY(w.KXVPosStatus->contentsRect().width() >= w.KXVPosStatus->fontMetrics().horizontalAdvance(text));
+    QVERIFY(w.KXVBevel1->contentsRect().contains(w.KXVPosStatus->geometry()));
+    // Short positions keep the designed width.
+    w.KXVFileViewerShowStatus(nullptr, 0, 0);
+    QVERIFY(w.KXVPosStatus->minimumWidth() >= 59);
+}
+
+void TKXVViewerTest::openFailureTellsFileAndReason_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "missing"
+                             << "No such file or directory";
+    QTest::newRow("folder") << "folder"
+                            << "folder";
+    QTest::newRow("FIFO") << "fifo"
+                          << "FIFO";
+}
+
+void TKXVViewerTest::openFailureTellsFileAndReason()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    TKXVViewer &w = *FWindow;
+    Open();
+    const QString path = FDir->filePath(kind);
+    if (kind == QStringLiteral("folder"))
+        QVERIFY(QDir(FDir->path()).mkdir(kind));
+    if (kind == QStringLiteral("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    // A FIFO nobody writes to is refused at once (the open does not wait).
+    QVERIFY(!w.OpenFile(path));
+    QCOMPARE(FRunner->Messages, QStringList({"Unable to open File."}));
+    const QString detail = FRunner->Details.value(0);
+    QVERIFY2(detail.startsWith(path + u'\n') && detail.contains(reason), qPrintable(detail));
+    // The window still shows the file it showed.
+    QCOMPARE(w.KXVFileViewer->GetFileName(), FPath);
+    QVERIFY(w.KXVFileViewer->IsOpen());
+}
+
+void TKXVViewerTest::followKeepsLastLineInView()
+{
+    TKXVViewer &w = *FWindow;
+    Open(TraceLines(200));
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    TTextFileViewer &viewer = *w.KXVFileViewer;
+    viewer.setFocus();
+    QTest::keyClick(&viewer, Qt::Key_F);
+    QVERIFY(w.KXVFollow->isChecked());
+    QVERIFY(viewer.Following());
+    QCOMPARE(viewer.CaretLine(), 239);
+
+    QFile file(FPath);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write("   200  appended while followed\r\n   201  and one more\r\n");
+    file.flush();
+    QTRY_COMPARE(viewer.LineCount(), 242);
+    QTRY_COMPARE(viewer.CaretLine(), 241);
+    QTRY_COMPARE(w.KXVLineCount->text(), QStringLiteral("Lines: 242"));
+    QCOMPARE(w.KXVFileSize->text(), QStringLiteral("Size: %1 bytes").arg(QFileInfo(FPath).size()));
+    QCOMPARE(w.KXVPosStatus->text(), QStringLiteral("242 : 1"));
+    QVERIFY(viewer.TopLine() > 200);
+
+    // A move by hand away from the end stops following; the menu item says so.
+    QTest::keyClick(&viewer, Qt::Key_PageUp);
+    QVERIFY(!viewer.Following());
+    QVERIFY(!w.KXVFollow->isChecked());
+    const int caret = viewer.CaretLine();
+    file.write("   202  not followed\r\n");
+    file.flush();
+    QTRY_COMPARE(w.KXVLineCount->text(), QStringLiteral("Lines: 243"));
+    QCOMPARE(viewer.CaretLine(), caret);
+}
+
+void TKXVViewerTest::findBeyondTheFirstStretchRunsInBackground()
+{
+    TKXVViewer &w = *FWindow;
+    // The text is only at the end, well past what is searched at once.
+    WriteSparseFile(FPath, 4 * TTextFileViewer::SearchSlice, "\nthe needle here\n");
+    QVERIFY(w.OpenFile(FPath));
+    w.KXVFindDialog->SetFindText(QStringLiteral("needle"));
+    QSignalSpy finished(w.KXVFileViewer, &TTextFileViewer::SearchFinished);
+    w.KXVFindnext->trigger();
+    QVERIFY(w.KXVFileViewer->IsSearching());
+    QVERIFY(w.KXVSearchProgress->isVisible() || !w.isVisible());
+    QVERIFY(w.KXVCancelSearch->isEnabled());
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.first().value(0).toBool(), true);
+    TSelection s = SelectionOf(*w.KXVFileViewer);
+    QVERIFY(s.Selected);
+    QCOMPARE(w.KXVFileViewer->PrintableLine(s.L1, 100).mid(s.C1, s.C2 - s.C1), QStringLiteral("needle"));
+    QCOMPARE(FRunner->Messages, QStringList());
+    QVERIFY(!w.KXVCancelSearch->isEnabled());
+
+    // Not found: the message comes when the background search ends.
+    w.KXVFileViewer->SetCaretActualPos(0, 0);
+    w.KXVFindDialog->SetFindText(QStringLiteral("nowhere"));
+    finished.clear();
+    w.KXVFindnext->trigger();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(FRunner->Messages, QStringList({"Search string 'nowhere' not found"}));
+
+    // Esc cancels: no message, and the caret stays.
+    FRunner->Messages.clear();
+    finished.clear();
+    w.KXVFindnext->trigger();
+    QVERIFY(w.KXVCancelSearch->isEnabled());
+    w.KXVCancelSearch->trigger();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().value(1).toBool(), true);
+    QVERIFY(!w.KXVFileViewer->IsSearching());
+    QTest::qWait(50);
+    QCOMPARE(FRunner->Messages, QStringList());
+    QCOMPARE(w.KXVFileViewer->CaretLine(), 0);
+}
+
+void TKXVViewerTest::matchingLinesPaneMovesTheView()
+{
+    TKXVViewer &w = *FWindow;
+    Open(TraceLines(300));
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(!w.KXVMatchingLinesPane->isVisible());
+    w.KXVFindDialog->SetFindText(QStringLiteral("worker 2"));
+    QTest::keyClick(w.KXVFileViewer, Qt::Key_L, Qt::ControlModifier);
+    TMatchingLinesPane &pane = *w.KXVMatchingLinesPane;
+    QVERIFY(pane.isVisible());
+    // The find text is offered; Enter starts the pass.
+    QCOMPARE(pane.PatternEdit->text(), QStringLiteral("worker 2"));
+    QTRY_VERIFY(pane.PatternEdit->hasFocus());
+    QTest::keyClick(pane.PatternEdit, Qt::Key_Return);
+    QTRY_COMPARE(pane.Model().rowCount(), 100);
+    QTRY_COMPARE(pane.StatusLabel->text(), QStringLiteral("100 matching lines"));
+    // Every listed line holds the text; the rows are the file's lines in order.
+    for (int row : {0, 1, 57, 99}) {
+        const qint64 line = pane.Model().LineOf(row);
+        QVERIFY(w.KXVFileViewer->PrintableLine(line, 200).contains(QStringLiteral("worker 2")));
+    }
+    QCOMPARE(pane.Model().LineOf(0), 3); // record 2, after the separator
+    // A click on a row puts the text view's caret on its line.
+    TMatchingLinesList &list = *pane.List;
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(20, list.RowHeight() * 2 + 2));
+    QCOMPARE(list.CurrentRow(), 2);
+    QCOMPARE(qint64(w.KXVFileViewer->CaretLine()), pane.Model().LineOf(2));
+    QTest::keyClick(&list, Qt::Key_Down);
+    QCOMPARE(qint64(w.KXVFileViewer->CaretLine()), pane.Model().LineOf(3));
+    // Whole word, any case: "WORKER" finds them all; a regular expression too.
+    pane.PatternEdit->setText(QStringLiteral("WORKER"));
+    pane.WholeWordCheck->setChecked(true);
+    QTest::keyClick(pane.PatternEdit, Qt::Key_Return);
+    QTRY_COMPARE(pane.StatusLabel->text(), QStringLiteral("300 matching lines"));
+    pane.WholeWordCheck->setChecked(false);
+    pane.PatternEdit->setText(QStringLiteral("Request [0-9]*7 "));
+    pane.RegularExpressionCheck->setChecked(true);
+    QTRY_COMPARE(pane.StatusLabel->text(), QStringLiteral("30 matching lines"));
+    // A broken expression says why.
+    pane.PatternEdit->setText(QStringLiteral("Request ("));
+    QTest::keyClick(pane.PatternEdit, Qt::Key_Return);
+    QVERIFY(!pane.StatusLabel->text().contains(QStringLiteral("matching")));
+    // The command hides the pane again.
+    w.KXVMatchingLines->trigger();
+    QVERIFY(!pane.isVisible());
+}
+
+void TKXVViewerTest::errorLineOpensLogRecord()
+{
+    TKXVViewer &w = *FWindow;
+    const QString log = FDir->filePath(QStringLiteral("APP.LOG"));
+    WriteFile(log, TraceLines(40));
+    WriteFile(FPath = FDir->filePath(QStringLiteral("APP.ERR")), "     0:    12  Request 84 handled by worker 0\r\n"
+                                                                 "-------------------------------------------\r\n"
+                                                                 "     1:    33  Request 231 handled by worker 0\r\n");
+    QVERIFY(w.OpenFile(FPath));
+    w.KXVFileViewer->CountLines();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.KXVLogRecord->isEnabled()); // the caret is on the first line
+    w.KXVFileViewer->SetCaretActualPos(1, 0);
+    QVERIFY(!w.KXVLogRecord->isEnabled()); // a separator names no record
+    w.KXVFileViewer->SetCaretActualPos(0, 3);
+    QTest::keyClick(w.KXVFileViewer, Qt::Key_R, Qt::ControlModifier);
+    QTRY_VERIFY(w.LogWindow() && w.LogWindow()->isVisible());
+    TTextFileViewer &shown = *w.LogWindow()->KXVFileViewer;
+    QCOMPARE(shown.GetFileName(), log);
+    // Record 12 is line 15 of the log (a separator before every fifth record).
+    QTRY_COMPARE(shown.CaretLine(), 15);
+    QVERIFY(shown.PrintableLine(15, 100).startsWith(QStringLiteral("    12  Request 84")));
+
+    // A double-click on another record line of the error file goes there.
+    TTextFileViewer &errors = *w.KXVFileViewer;
+    const QPoint onLine2(30, errors.viewport()->fontMetrics().height() * 2 + 3);
+    QTest::mouseClick(errors.viewport(), Qt::LeftButton, {}, onLine2);
+    QCOMPARE(errors.CaretLine(), 2);
+    QTest::mouseDClick(errors.viewport(), Qt::LeftButton, {}, onLine2);
+    QTRY_COMPARE(shown.CaretLine(), 40);
+    QVERIFY(shown.PrintableLine(40, 100).startsWith(QStringLiteral("    33  Request 231")));
+    QVERIFY(!errors.HasSelection()); // the double-click opened, it selected no word
+    QCOMPARE(FRunner->Messages, QStringList());
+
+    // A record no log holds is reported.
+    WriteFile(log, TraceLines(5));
+    w.KXVLogRecord->trigger();
+    QTRY_COMPARE(FRunner->Messages.size(), 1);
+    QVERIFY(FRunner->Messages[0].startsWith(QStringLiteral("Record 33 ")));
+}
+
+void TKXVViewerTest::recentFilesKeptForTheUser()
+{
+    TKXVViewer &w = *FWindow;
+    QStringList paths;
+    for (int i = 0; i < 9; ++i) {
+        paths << FDir->filePath(QStringLiteral("log%1.log").arg(i));
+        WriteFile(paths.last(), TraceLines(i + 1));
+        QVERIFY(w.OpenFile(paths.last()));
+    }
+    const auto entries = [](TKXVViewer &Window) {
+        OpenMenu(Window.KXVFileCmd);
+        QStringList texts;
+        for (QAction *entry : Window.KXVRecentFiles->actions())
+            texts << entry->text();
+        return texts;
+    };
+    QStringList expected;
+    for (int i = 8; i > 0; --i)
+        expected << QStringLiteral("&%1 %2").arg(9 - i).arg(paths[i]);
+    w.show();
+    QCOMPARE(entries(w), expected);
+    // Another window, later, has the same list.
+    TKXVViewer other;
+    other.show();
+    QCOMPARE(entries(other), expected);
+    // Choosing an entry opens it, and it goes first.
+    other.KXVRecentFiles->actions().at(3)->trigger();
+    QTRY_COMPARE(other.KXVFileViewer->GetFileName(), paths[5]);
+    QCOMPARE(entries(w).value(0), QStringLiteral("&1 ") + paths[5]);
+    // One that cannot be opened any more goes away.
+    QVERIFY(QFile::remove(paths[8]));
+    QVERIFY(!w.OpenFile(paths[8]));
+    QVERIFY(!entries(w).join(u' ').contains(paths[8]));
+    QCOMPARE(entries(w).size(), 7);
+}
+
+void TKXVViewerTest::droppedFilesAreOpened()
+{
+    TKXVViewer &w = *FWindow;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QString second = FDir->filePath(QStringLiteral("SECOND.LOG"));
+    WriteFile(FPath, TraceBytes());
+    WriteFile(second, TraceLines(3));
+    QMimeData data;
+    data.setUrls(
+        {QUrl::fromLocalFile(FPath), QUrl::fromLocalFile(second), QUrl(QStringLiteral("https://x.invalid/a"))});
+    const QPoint at = w.KXVFileViewer->mapTo(&w, QPoint(20, 20));
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &drop);
+    QTRY_COMPARE(w.KXVFileViewer->GetFileName(), FPath);
+    // The other file in a window of its own, gone when it is closed.
+    QList<TKXVViewer *> others;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *viewer = qobject_cast<TKXVViewer *>(window); viewer && viewer != &w && viewer->isVisible())
+            others << viewer;
+    QCOMPARE(others.size(), 1);
+    QPointer<TKXVViewer> other = others[0];
+    QCOMPARE(other->KXVFileViewer->GetFileName(), second);
+    QVERIFY(other->isVisible());
+    QVERIFY(other->parentWidget() == nullptr); // not held above this one
+    other->close();
+    QTRY_VERIFY(other.isNull());
+    // Text without files is not taken.
+    QMimeData text;
+    text.setText(QStringLiteral("hello"));
+    QDragEnterEvent refused(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    refused.ignore();
+    QApplication::sendEvent(&w, &refused);
+    QVERIFY(!refused.isAccepted());
+}
+
+void TKXVViewerTest::sizeAndFontRemembered()
+{
+    TKXVViewer &w = *FWindow;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.resize(611, 407);
+    const QFont chosen(QStringLiteral("DejaVu Sans Mono"), 13);
+    FRunner->Answers.push_back([&](QDialog &Dialog) {
+        auto *fonts = qobject_cast<QFontDialog *>(&Dialog);
+        if (fonts) {
+            fonts->setCurrentFont(chosen);
+            fonts->accept();
+        }
+        return fonts != nullptr;
+    });
+    w.KXVFontClick();
+    QVERIFY(w.close());
+    TKXVViewer next;
+    QCOMPARE(next.size(), QSize(611, 407));
+    QCOMPARE(next.KXVFileViewer->FixedFont().family(), w.KXVFileViewer->FixedFont().family());
+    QCOMPARE(next.KXVFileViewer->FixedFont().pointSize(), 13);
+}
+
+void TKXVViewerTest::screenshotFollowingWithMatchingLines()
+{
+    // The viewer following a trace log a tracer writes into, the matching
+    // lines below it.
+    TKXVViewer &w = *FWindow;
+    Open(TraceLines(60));
+    w.resize(760, 520);
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.KXVFollow->trigger();
+    w.KXVMatchingLines->trigger();
+    w.KXVMatchingLinesPane->PatternEdit->setText(QStringLiteral("worker 1"));
+    QTest::keyClick(w.KXVMatchingLinesPane->PatternEdit, Qt::Key_Return);
+    QFile file(FPath);
+    QVERIFY(file.open(QIODevice::Append));
+    for (int i = 60; i < 75; ++i) {
+        file.write(QByteArray::number(i).rightJustified(6, ' ') + "  Request " + QByteArray::number(i * 7)
+                   + " handled by worker " + QByteArray::number(i % 3) + "\r\n");
+        file.flush();
+        QTest::qWait(20);
+    }
+    QTRY_COMPARE(w.KXVFileViewer->LineCount(), 75 + 12); // and a separator every fifth record
+    QTRY_COMPARE(w.KXVMatchingLinesPane->Model().rowCount(), 25);
+    QTRY_COMPARE(w.KXVMatchingLinesPane->StatusLabel->text(), QStringLiteral("25 matching lines"));
+    w.KXVFileViewer->setFocus();
+    QTest::qWait(50);
+    QVERIFY(w.grab().save(QStringLiteral(ORBALOG_SCREENSHOT_DIR "/viewer-following.png")));
 }
 
 QTEST_MAIN(TKXVViewerTest)

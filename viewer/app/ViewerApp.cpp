@@ -10,31 +10,37 @@
 
 namespace Orbalog {
 
-std::unique_ptr<TFileViewer> StartViewer(const QStringList &Arguments)
+std::vector<std::unique_ptr<TFileViewer>> StartViewer(const QStringList &Arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Reads trace, error and other text files."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The file to open."), QStringLiteral("[FILE]"));
+    parser.addPositionalArgument(QStringLiteral("file"),
+                                 QStringLiteral("The files to open, each in a window of its own."),
+                                 QStringLiteral("[FILE...]"));
     if (!parser.parse(Arguments)) {
         std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
-        return nullptr;
+        return {};
     }
     if (parser.isSet(help)) {
         std::fputs(qPrintable(parser.helpText()), stdout);
-        return nullptr;
+        return {};
     }
     if (parser.isSet(version)) {
         std::printf("orbalog-viewer 1.01\n");
-        return nullptr;
+        return {};
     }
-    auto viewer = std::make_unique<TFileViewer>();
-    viewer->Show();
+    std::vector<std::unique_ptr<TFileViewer>> viewers;
     const QStringList files = parser.positionalArguments();
-    if (!files.isEmpty())
-        viewer->ViewerForm()->OpenFile(QDir::cleanPath(QFileInfo(files.first()).absoluteFilePath()));
-    return viewer;
+    for (qsizetype i = 0; i == 0 || i < files.size(); ++i) {
+        auto viewer = std::make_unique<TFileViewer>();
+        viewer->Show();
+        if (i < files.size())
+            viewer->Open(QDir::cleanPath(QFileInfo(files[i]).absoluteFilePath()));
+        viewers.push_back(std::move(viewer));
+    }
+    return viewers;
 }
 
 } // namespace Orbalog

@@ -1,4 +1,4 @@
-// orbalog-viewer [FILE]: the trace file viewer as an application of its own.
+// orbalog-viewer [FILE...]: the trace file viewer as an application of its own.
 
 #include "ViewerApp.h"
 
@@ -9,8 +9,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orbalog-viewer"));
     QApplication::setApplicationVersion(QStringLiteral("1.01"));
-    const auto viewer = Orbalog::StartViewer(QApplication::arguments());
-    if (!viewer)
+    const auto viewers = Orbalog::StartViewer(QApplication::arguments());
+    if (viewers.empty())
         return 0;
     return app.exec();
 }

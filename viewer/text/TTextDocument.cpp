@@ -365,15 +365,18 @@ QString TTextDocument::CopyText(std::int64_t From, std::int64_t To)
 }
 
 std::int64_t TTextDocument::Find(const QString &Pattern, const TSearchOptions &Options, std::int64_t Anchor,
-                                 std::int64_t &HitLength)
+                                 std::int64_t &HitLength, std::int64_t Limit)
 {
     const QByteArray bytes = Pattern.toUtf8();
     HitLength = bytes.size();
     if (!IsOpen() || bytes.isEmpty() || bytes.contains('\n') || bytes.contains('\r'))
         return -1;
     TTextSearch search(bytes.toStdString(), Options.MatchCase, Options.WholeWord);
-    const std::int64_t hit =
-        Options.Backward ? search.FindBackward(FReader, 0, Anchor) : search.FindForward(FReader, Anchor, FReader.Size());
+    const std::int64_t size = FReader.Size();
+    const std::int64_t hit
+        = Options.Backward
+              ? search.FindBackward(FReader, Limit < 0 ? 0 : std::min(Limit, Anchor), Anchor)
+              : search.FindForward(FReader, Anchor, Limit < 0 ? size : std::min(std::max(Limit, Anchor), size));
     if (hit >= 0)
         HitLength = search.HitEnd() - hit;
     return hit;

@@ -92,9 +92,10 @@ public:
     QString CopyText(std::int64_t From, std::int64_t To);
 
     // Searches for Pattern from Anchor on (or, backward, before it); returns
-    // the hit's offset and its length in bytes, or -1.
+    // the hit's offset and its length in bytes, or -1. With a Limit, only
+    // hits that start between Anchor and Limit count.
     std::int64_t Find(const QString &Pattern, const TSearchOptions &Options, std::int64_t Anchor,
-                      std::int64_t &HitLength);
+                      std::int64_t &HitLength, std::int64_t Limit = -1);
     // The same search on a worker thread: FindProgress while it runs, then
     // FindFinished with the same hit Find gives (-1 and 0 for none). A new
     // search, CancelFind, a reload or Close ends the one running, without

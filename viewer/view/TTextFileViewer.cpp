@@ -66,7 +66,15 @@ TTextFileViewer::TTextFileViewer(QWidget *Parent)
 {
     FState->Source = FText.get();
     FState->TextColor = palette().color(QPalette::Text);
-    FState->OnCaretMoved = [this] { ShowStatus(); };
+    FState->OnCaretMoved = [this] {
+        // A caret moved by hand away from the last line ends following.
+        if (FFollowing && !FMovingByItself && FState->Caret().Line < FDocument->Lines() - 1)
+            SetFollowing(false);
+        if (!FMovingByItself)
+            FPendingLine = FPendingOffset = -1;
+        ShowStatus();
+    };
+    FState->OnScrolled = [this] { OnScrolled(); };
     FState->OnCopy = [this] {
         try {
             CopyToClipboard();
@@ -77,6 +85,11 @@ TTextFileViewer::TTextFileViewer(QWidget *Parent)
     SetFixedFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     connect(FDocument.get(), &TTextDocument::Progress, this, [this](qint64, qint64) { OnProgress(); });
     connect(FDocument.get(), &TTextDocument::Settled, this, [this](qint64) { OnSettled(); });
+    connect(FDocument.get(), &TTextDocument::Grown, this, [this] { OnGrown(); });
+    connect(FDocument.get(), &TTextDocument::Reloaded, this, [this] { OnReloaded(); });
+    connect(FDocument.get(), &TTextDocument::FindProgress, this, &TTextFileViewer::SearchProgress);
+    connect(FDocument.get(), &TTextDocument::FindFinished, this,
+            [this](qint64 Hit, qint64 Length) { OnFound(Hit, Length); });
 }
 
 TTextFileViewer::~TTextFileViewer()
@@ -105,8 +118,11 @@ void TTextFileViewer::SetFileName(const QString &Value)
 
 void TTextFileViewer::SetIsOpen(bool Value)
 {
+    if (FSearching)
+        EndSearch(false, true);
     FDocument->Close();
     FSettledReported = false;
+    FPendingLine = FPendingOffset = -1;
     FState->Reset();
     if (Value) {
         try {
@@ -117,6 +133,8 @@ void TTextFileViewer::SetIsOpen(bool Value)
         }
         if (FDocument->IsCounted())
             OnSettled();
+        if (FFollowing)
+            FollowEnd();
         ShowStatus();
     }
     FState->Changed();
@@ -154,6 +172,9 @@ void TTextFileViewer::OnProgress()
     if (!IsOpen())
         return;
     FState->Changed();
+    TakePending();
+    if (FFollowing)
+        FollowEnd();
     Q_EMIT LineCountProgress(FDocument->Lines(), FDocument->Size());
 }
 
@@ -163,6 +184,9 @@ void TTextFileViewer::OnSettled()
         return;
     FSettledReported = true;
     FState->Changed();
+    TakePending();
+    if (FFollowing)
+        FollowEnd();
     Q_EMIT LineCountSettled(FDocument->Lines());
 }
 
@@ -252,9 +276,14 @@ bool TTextFileViewer::Search(const QString &Text, const TSearchOptions &Options)
     const std::int64_t hit = FDocument->Find(Text, Options, anchor, length);
     if (hit < 0)
         return false;
-    const std::int64_t line = FDocument->LineAt(hit);
-    FState->Select({line, FDocument->ColumnOfOffset(line, hit)}, {line, FDocument->ColumnOfOffset(line, hit + length)});
+    SelectHit(hit, length);
     return true;
+}
+
+void TTextFileViewer::SelectHit(std::int64_t Hit, std::int64_t Length)
+{
+    const std::int64_t line = FDocument->LineAt(Hit);
+    FState->Select({line, FDocument->ColumnOfOffset(line, Hit)}, {line, FDocument->ColumnOfOffset(line, Hit + Length)});
 }
 
 void TTextFileViewer::SetFixedFont(const QFont &Value)

@@ -11,6 +11,12 @@
 // LineCountProgress signal reports how far it got, LineCountSettled when it
 // ends) and 0 with no file open. Counts and sizes beyond the 32-bit range
 // read as the largest value below NotCounted; the ...64 forms are exact.
+//
+// The view follows its file: lines that arrive are shown as they come
+// (FileChanged), and a file emptied, cut or replaced while open is shown
+// afresh with the caret kept on its line where the new text has it. While
+// Following(), the last line stays in view and the caret on it (unless text
+// is selected); moving the caret or scrolling up by hand ends following.
 
 #include <Orbalog/OrbalogWidgetsExport.h>
 #include <Orbalog/TSearchOptions.h>
@@ -87,23 +93,59 @@ public:
     // goes on from it. Returns whether the text was found.
     bool Search(const QString &Text, const TSearchOptions &Options);
 
+    // The same search without holding the caller: the first SearchSlice
+    // bytes are searched at once; when the hit is not among them the rest is
+    // searched on a worker thread (SearchProgress while it runs, then
+    // SearchFinished, with the hit selected as by Search). A new search,
+    // CancelSearch, a reload or closing the file ends it with SearchFinished
+    // (false, true).
+    enum class TSearchState { Found, NotFound, Running };
+    static constexpr std::int64_t SearchSlice = 4 * 1024 * 1024;
+    TSearchState BeginSearch(const QString &Text, const TSearchOptions &Options);
+    void CancelSearch();
+    bool IsSearching() const noexcept { return FSearching; }
+
+    bool Following() const noexcept { return FFollowing; }
+    void SetFollowing(bool Value);
+    // Puts the caret at the start of the line that holds Offset: at once when
+    // the index has reached it, else as soon as it does (the caller is never
+    // held while a large file is counted).
+    void ShowOffset(std::int64_t Offset);
+
     QFont FixedFont() const { return FFixedFont; }
     void SetFixedFont(const QFont &Value);
     QColor FixedFontColor() const;
     void SetFixedFontColor(const QColor &Value);
 
     const TTextDocument &Document() const noexcept { return *FDocument; }
+    TTextDocument &Document() noexcept { return *FDocument; }
 
     TShowStatusEvent OnShowStatus;
 
 Q_SIGNALS:
     void LineCountProgress(qint64 Lines, qint64 Bytes);
     void LineCountSettled(qint64 Lines);
+    // Lines arrived, or the file was opened afresh (Reloaded true): the line
+    // count and the size may have changed.
+    void FileChanged(bool Reloaded);
+    void FollowingChanged(bool Following);
+    void SearchProgress(qint64 Done, qint64 Total);
+    void SearchFinished(bool Found, bool Cancelled);
 
 private:
     void ShowStatus();
     void OnProgress();
     void OnSettled();
+    void OnGrown();
+    void OnReloaded();
+    void OnScrolled();
+    void OnFound(std::int64_t Hit, std::int64_t Length);
+    void EndSearch(bool Found, bool Cancelled);
+    // Keeps the last line in view; the caret goes with it unless text is selected.
+    void FollowEnd();
+    // Puts the caret where a reload or ShowOffset asked, once the index has it.
+    void TakePending();
+    void SelectHit(std::int64_t Hit, std::int64_t Length);
 
     std::unique_ptr<TTextDocument> FDocument;
     std::unique_ptr<TTextSource> FText;
@@ -111,6 +153,11 @@ private:
     QFont FFixedFont;
     std::int64_t FMaxCopySize = DefaultMaxCopySize;
     bool FSettledReported = false;
+    bool FFollowing = false;
+    bool FMovingByItself = false; // the caret is moved by following or a reload, not by the user
+    bool FSearching = false;
+    std::int64_t FPendingLine = -1;
+    std::int64_t FPendingOffset = -1;
 };
 
 } // namespace Orbalog

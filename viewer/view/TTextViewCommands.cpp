@@ -3,6 +3,8 @@
 
 #include <Orbalog/private/TTextViewState.h>
 
+#include <Orbalog/private/TTextSearch.h>
+
 #include <Orbalog/TTextView.h>
 
 #include <QPoint>
@@ -18,9 +20,18 @@ namespace {
 // more than short ones.
 constexpr std::int64_t WordReach = 4096;
 
-bool IsWordChar(QChar Char)
+// A word is what a whole-word search takes for one (TTextSearch's rule), so
+// a double-clicked word is the word a search finds; a character beyond the
+// 16-bit range is judged whole from either of its two halves.
+bool IsWordChar(const QString &Text, qsizetype At)
 {
-    return Char.isLetterOrNumber() || Char == u'_';
+    const QChar unit = Text[At];
+    char32_t code = unit.unicode();
+    if (unit.isHighSurrogate() && At + 1 < Text.size() && Text[At + 1].isLowSurrogate())
+        code = QChar::surrogateToUcs4(unit, Text[At + 1]);
+    else if (unit.isLowSurrogate() && At > 0 && Text[At - 1].isHighSurrogate())
+        code = QChar::surrogateToUcs4(Text[At - 1], unit);
+    return TTextSearch::IsWordCharacter(code);
 }
 
 bool IsExtend(TViewerCommand Command)
@@ -55,14 +66,14 @@ TTextPos TTextViewState::WordMove(TTextPos From, bool Forward)
     const QString text = Source->Text(From.Line, base, Forward ? From.Column + WordReach : From.Column);
     qsizetype i = From.Column - base;
     if (Forward) {
-        while (i < text.size() && IsWordChar(text[i]))
+        while (i < text.size() && IsWordChar(text, i))
             ++i;
-        while (i < text.size() && !IsWordChar(text[i]))
+        while (i < text.size() && !IsWordChar(text, i))
             ++i;
     } else {
-        while (i > 0 && !IsWordChar(text[i - 1]))
+        while (i > 0 && !IsWordChar(text, i - 1))
             --i;
-        while (i > 0 && IsWordChar(text[i - 1]))
+        while (i > 0 && IsWordChar(text, i - 1))
             --i;
     }
     return Snap({From.Line, base + i});
@@ -161,10 +172,10 @@ void TTextViewState::SelectWordAt(TTextPos Pos)
     const QString text = Source->Text(Pos.Line, base, Pos.Column + WordReach);
     qsizetype from = Pos.Column - base;
     qsizetype to = from;
-    if (from < text.size() && IsWordChar(text[from])) {
-        while (from > 0 && IsWordChar(text[from - 1]))
+    if (from < text.size() && IsWordChar(text, from)) {
+        while (from > 0 && IsWordChar(text, from - 1))
             --from;
-        while (to < text.size() && IsWordChar(text[to]))
+        while (to < text.size() && IsWordChar(text, to))
             ++to;
         Select(Snap({Pos.Line, base + from}), Snap({Pos.Line, base + to}));
         return;

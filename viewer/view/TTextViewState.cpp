@@ -176,6 +176,8 @@ void TTextViewState::ScrolledTo(int Line, int Column)
     FTopLine = Source->First() + Line;
     FLeftColumn = Column;
     FView.viewport()->update();
+    if (OnScrolled)
+        OnScrolled();
 }
 
 void TTextViewState::FontChanged()

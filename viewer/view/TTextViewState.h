@@ -38,6 +38,8 @@ public:
 
     // After every change of the caret or the selection.
     std::function<void()> OnCaretMoved;
+    // After the user scrolled the text (not after a scroll the view made).
+    std::function<void()> OnScrolled;
     // The Copy command; by default the selection goes to the clipboard.
     std::function<void()> OnCopy;
 

@@ -1,0 +1,83 @@
+#include <Orbalog/private/TViewerSettings.h>
+
+#include <QSettings>
+
+namespace Orbalog {
+
+namespace {
+
+QSettings Settings()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Orbalog"),
+                     QStringLiteral("Viewer"));
+}
+
+const QString RecentKey = QStringLiteral("RecentFiles");
+const QString SizeKey = QStringLiteral("Window/Size");
+const QString FontKey = QStringLiteral("Window/Font");
+
+QStringList Kept(QStringList Files)
+{
+    Files.removeAll(QString());
+    Files.removeDuplicates();
+    if (Files.size() > TViewerSettings::MaxRecentFiles)
+        Files.resize(TViewerSettings::MaxRecentFiles);
+    return Files;
+}
+
+} // namespace
+
+QStringList TViewerSettings::RecentFiles()
+{
+    return Kept(Settings().value(RecentKey).toStringList());
+}
+
+QStringList TViewerSettings::AddRecentFile(const QString &Path)
+{
+    QSettings settings = Settings();
+    QStringList files = settings.value(RecentKey).toStringList();
+    files.removeAll(Path);
+    files.prepend(Path);
+    files = Kept(files);
+    settings.setValue(RecentKey, files);
+    return files;
+}
+
+QStringList TViewerSettings::RemoveRecentFile(const QString &Path)
+{
+    QSettings settings = Settings();
+    QStringList files = settings.value(RecentKey).toStringList();
+    files.removeAll(Path);
+    files = Kept(files);
+    settings.setValue(RecentKey, files);
+    return files;
+}
+
+std::optional<QSize> TViewerSettings::WindowSize()
+{
+    const QSize size = Settings().value(SizeKey).toSize();
+    if (!size.isValid() || size.isEmpty())
+        return std::nullopt;
+    return size;
+}
+
+void TViewerSettings::SetWindowSize(const QSize &Size)
+{
+    Settings().setValue(SizeKey, Size);
+}
+
+std::optional<QFont> TViewerSettings::TextFont()
+{
+    QFont font;
+    const QString text = Settings().value(FontKey).toString();
+    if (text.isEmpty() || !font.fromString(text))
+        return std::nullopt;
+    return font;
+}
+
+void TViewerSettings::SetTextFont(const QFont &Font)
+{
+    Settings().setValue(FontKey, Font.toString());
+}
+
+} // namespace Orbalog

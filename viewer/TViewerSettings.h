@@ -1,0 +1,32 @@
+#pragma once
+// What the viewer keeps for its user between runs: the recent files, the
+// window's size and the text font. They live in the user's settings under
+// the organisation "Orbalog" and the application "Viewer" (on Linux
+// ~/.config/Orbalog/Viewer.conf), shared by the viewer program and every
+// application that shows a viewer window.
+
+#include <QFont>
+#include <QSize>
+#include <QStringList>
+
+#include <optional>
+
+namespace Orbalog {
+
+class TViewerSettings
+{
+public:
+    static constexpr int MaxRecentFiles = 8;
+
+    static QStringList RecentFiles();
+    // Puts Path first (once), keeps at most MaxRecentFiles; the new list.
+    static QStringList AddRecentFile(const QString &Path);
+    static QStringList RemoveRecentFile(const QString &Path);
+
+    static std::optional<QSize> WindowSize();
+    static void SetWindowSize(const QSize &Size);
+    static std::optional<QFont> TextFont();
+    static void SetTextFont(const QFont &Font);
+};
+
+} // namespace Orbalog
