@@ -76,6 +76,12 @@ private Q_SLOTS:
     void longLineIsShownAndReached();
     void fixedFontIsKept();
     void screenshotShowsSelection();
+    void followShowsArrivingLines();
+    void reloadKeepsCaretLine_data();
+    void reloadKeepsCaretLine();
+    void showOffsetWaitsForTheIndex();
+    void searchBeyondTheFirstStretch_data();
+    void searchBeyondTheFirstStretch();
 
 private:
     TTextFileViewer &Open(const QByteArray &Bytes);
@@ -467,6 +473,149 @@ void TTextFileViewerTest::screenshotShowsSelection()
     };
     QVERIFY(near(image.pixelColor((QPointF(inside) * ratio).toPoint()), highlight));
     QVERIFY(!near(image.pixelColor((QPointF(outside) * ratio).toPoint()), highlight));
+}
+
+void TTextFileViewerTest::followShowsArrivingLines()
+{
+    TTextFileViewer &viewer = Open(TraceLines(100));
+    QSignalSpy following(&viewer, &TTextFileViewer::FollowingChanged);
+    viewer.SetFollowing(true);
+    QCOMPARE(following.size(), 1);
+    QCOMPARE(viewer.CaretLine(), 119);
+    QFile file(FPath);
+    QVERIFY(file.open(QIODevice::Append));
+    // A line without its end yet is shown, and followed, as it is.
+    file.write("   100  half a rec");
+    file.flush();
+    QTRY_COMPARE(viewer.CaretLine(), 120);
+    file.write("ord\r\n   101  next\r\n");
+    file.flush();
+    QTRY_COMPARE(viewer.CaretLine(), 121);
+    QCOMPARE(viewer.PrintableLine(120, 100), QStringLiteral("   100  half a record"));
+    const int rows = viewer.viewport()->height() / viewer.viewport()->fontMetrics().height();
+    QVERIFY(viewer.TopLine() >= 121 - rows);
+
+    // With text selected the view follows and the selection stays.
+    viewer.SetCaretActualPos(121, 0);
+    QTest::keyClick(&viewer, Qt::Key_Right, Qt::ShiftModifier);
+    QVERIFY(viewer.Following());
+    file.write("   102  more\r\n   103  and more\r\n");
+    file.flush();
+    QTRY_COMPARE(viewer.LineCount(), 124);
+    QTRY_VERIFY(viewer.TopLine() >= 123 - rows);
+    QCOMPARE(SelectionOf(viewer), (TSelection{true, 121, 0, 121, 1}));
+
+    // Scrolling up by hand ends following.
+    const QPointF at(20, 20);
+    QWheelEvent wheel(at, viewer.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 360), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewer.viewport(), &wheel);
+    QVERIFY(!viewer.Following());
+    QCOMPARE(following.size(), 2);
+    const std::int64_t top = viewer.TopLine();
+    file.write("   104  unseen\r\n");
+    file.flush();
+    QTRY_COMPARE(viewer.LineCount(), 125);
+    QCOMPARE(viewer.TopLine(), top);
+}
+
+void TTextFileViewerTest::reloadKeepsCaretLine_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("caretLine");
+    QTest::newRow("rewritten, longer") << "rewrite" << 600 << 150;
+    QTest::newRow("emptied, then written again") << "truncate" << 240 << 150;
+    QTest::newRow("cut below the caret") << "rewrite" << 60 << 59;
+    QTest::newRow("replaced by another file") << "replace" << 360 << 150;
+}
+
+void TTextFileViewerTest::reloadKeepsCaretLine()
+{
+    QFETCH(QString, change);
+    QFETCH(int, lines);
+    QFETCH(int, caretLine);
+    TTextFileViewer &viewer = Open(TraceLines(200));
+    viewer.SetCaretActualPos(150, 4);
+    QSignalSpy changed(&viewer, &TTextFileViewer::FileChanged);
+    // Other text than before, so the old index cannot serve.
+    const QByteArray text = TraceLines(lines * 5 / 6).replace("Request", "Answer!");
+    if (change == QStringLiteral("replace")) {
+        const QString other = FDir->filePath(QStringLiteral("other.log"));
+        WriteFile(other, text);
+        QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(FPath).constData()) == 0);
+    } else {
+        if (change == QStringLiteral("truncate"))
+            QVERIFY(QFile::resize(FPath, 0));
+        WriteFile(FPath, text);
+    }
+    QTRY_VERIFY(!changed.isEmpty() && changed.last().value(0).toBool());
+    viewer.CountLines();
+    QCOMPARE(viewer.LineCount(), lines);
+    QTRY_COMPARE(viewer.CaretLine(), caretLine);
+    QVERIFY(!viewer.HasSelection());
+    QVERIFY(viewer.PrintableLine(viewer.CaretLine(), 100) == QString::fromLatin1(text.split('\n').value(caretLine)).trimmed()
+            || caretLine == lines - 1);
+}
+
+void TTextFileViewerTest::showOffsetWaitsForTheIndex()
+{
+    // Far enough into a large file that the index has not reached it at once.
+    QByteArray text;
+    for (int i = 0; i < 400000; ++i)
+        text += "line " + QByteArray::number(i).rightJustified(7, '0') + " of the text\n";
+    WriteFile(FPath, text);
+    FViewer->SetFileName(FPath);
+    FViewer->SetIsOpen(true);
+    const qint64 offset = text.indexOf("line 0390000") + 3;
+    FViewer->ShowOffset(offset);
+    QTRY_COMPARE(FViewer->CaretLine(), 390000);
+    QCOMPARE(FViewer->CaretColumn(), 0);
+    FViewer->ShowOffset(0);
+    QCOMPARE(FViewer->CaretLine(), 0);
+}
+
+void TTextFileViewerTest::searchBeyondTheFirstStretch_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("backward");
+    QTest::addColumn<int>("fromLine");
+    QTest::addColumn<int>("state"); // TTextFileViewer::TSearchState
+    QTest::addColumn<int>("hitLine"); // -1: none
+    using S = TTextFileViewer::TSearchState;
+    QTest::newRow("near, at once") << "near needle" << false << 0 << int(S::Found) << 3;
+    QTest::newRow("far, in the background") << "far needle" << false << 0 << int(S::Running) << 399990;
+    QTest::newRow("far back, in the background") << "near needle" << true << 399999 << int(S::Running) << 3;
+    QTest::newRow("nowhere") << "no needle" << false << 0 << int(S::Running) << -1;
+    QTest::newRow("nothing past the end") << "near needle" << false << 399999 << int(S::NotFound) << -1;
+}
+
+void TTextFileViewerTest::searchBeyondTheFirstStretch()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, backward);
+    QFETCH(int, fromLine);
+    QFETCH(int, state);
+    QFETCH(int, hitLine);
+    QByteArray bytes;
+    for (int i = 0; i < 400000; ++i)
+        bytes += i == 3 ? "a near needle\n" : i == 399990 ? "a far needle\n" : "filler line of the text\n";
+    QVERIFY(bytes.size() > 2 * TTextFileViewer::SearchSlice);
+    TTextFileViewer &viewer = Open(bytes);
+    viewer.SetCaretActualPos(fromLine, 0);
+    QSignalSpy finished(&viewer, &TTextFileViewer::SearchFinished);
+    QCOMPARE(int(viewer.BeginSearch(text, {backward, false, false})), state);
+    if (state == int(TTextFileViewer::TSearchState::Running)) {
+        QVERIFY(viewer.IsSearching());
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.first().value(0).toBool(), hitLine >= 0);
+        QCOMPARE(finished.first().value(1).toBool(), false);
+    }
+    QVERIFY(!viewer.IsSearching());
+    const TSelection s = SelectionOf(viewer);
+    QCOMPARE(s.Selected, hitLine >= 0);
+    if (hitLine >= 0)
+        QCOMPARE(s, (TSelection{true, hitLine, 2, hitLine, 2 + int(text.size())}));
 }
 
 QTEST_MAIN(TTextFileViewerTest)

@@ -7,6 +7,8 @@
 
 #include <Orbalog/TTextFileViewer.h>
 #include <Orbalog/TTraceMemo.h>
+#include <Orbalog/private/TTextDocument.h>
+#include <Orbalog/private/TTextSearch.h>
 #include <Orbalog/private/TTextViewState.h>
 
 #include <QApplication>
@@ -85,6 +87,8 @@ private Q_SLOTS:
     void keysMoveCaret();
     void mouseClickDragAndDoubleClickSelect_data();
     void mouseClickDragAndDoubleClickSelect();
+    void doubleClickWordIsTheSearchWord_data();
+    void doubleClickWordIsTheSearchWord();
     void screenshotsOfMixedBytes();
 
 private:
@@ -397,6 +401,67 @@ void TTextViewTest::mouseClickDragAndDoubleClickSelect()
     // A click far below the text lands on its last line.
     QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(3, area->height() - 2));
     QCOMPARE(SelectionOf(view), (TSelection{1, 0, 1, 0}));
+}
+
+void TTextViewTest::doubleClickWordIsTheSearchWord_data()
+{
+    QTest::addColumn<TKind>("kind");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("word");
+    const struct
+    {
+        const char *Name;
+        QByteArray Line;
+        int Column;
+        QString Word;
+    } cases[] = {
+        {"letters, digits, underscore", "see abc_12x3 here", 6, QStringLiteral("abc_12x3")},
+        {"accented letters", "un caf\xC3\xA9 cr\xC3\xA8me", 4, QStringLiteral("café")},
+        {"combining mark after the word", "cafe\xCC\x81 ok", 1, QStringLiteral("cafe\u0301")},
+        {"curly quotes", "say \xE2\x80\x9Cthe\xE2\x80\x9D end", 6, QStringLiteral("the")},
+        {"em dash", "left\xE2\x80\x94right", 7, QStringLiteral("right")},
+        {"no-break space", "a\xC2\xA0word", 3, QStringLiteral("word")},
+        {"CJK", "x \xE6\x9D\xB1\xE4\xBA\xAC y", 2, QStringLiteral("東京")},
+        {"connector punctuation", "a\xE2\x80\xBF" "b c", 0, QStringLiteral("a‿b")},
+        {"superscript digit is no digit", "x\xC2\xB2y", 0, QStringLiteral("x")},
+        {"Roman numeral is no digit", "Henry\xE2\x85\xA7 rules", 1, QStringLiteral("Henry")},
+        {"Latin-1 byte as its letter", "un caf\xE9 noir", 5, QStringLiteral("café")},
+    };
+    for (const auto &c : cases)
+        for (TKind kind : {TKind::Memo, TKind::Viewer})
+            QTest::addRow("%s, %s", c.Name, kind == TKind::Memo ? "memo" : "viewer")
+                << kind << c.Line << c.Column << c.Word;
+}
+
+void TTextViewTest::doubleClickWordIsTheSearchWord()
+{
+    // What a double-click takes for a word is what a whole-word search
+    // takes for one: the same characters, the same neighbours.
+    QFETCH(TKind, kind);
+    QFETCH(QByteArray, line);
+    QFETCH(int, column);
+    QFETCH(QString, word);
+    TTextView &view = Make(kind, {line, "next"}, {420, 240});
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, CellPoint(view, 0, column, 1));
+    TTextViewState &state = TStateOf::Of(view);
+    QCOMPARE(state.SelectedText(), word);
+    if (kind != TKind::Viewer)
+        return;
+    // The search core agrees that the selection is a whole word where it lies.
+    TTextDocument &document = FViewer->Document();
+    std::int64_t start = 0, end = 0;
+    QVERIFY(document.ContentRange(0, start, end));
+    const auto data = reinterpret_cast<const unsigned char *>(line.constData());
+    const std::size_t from = std::size_t(document.OffsetOfColumn(0, state.SelectionStart().Column) - start);
+    const std::size_t to = std::size_t(document.OffsetOfColumn(0, state.SelectionEnd().Column) - start);
+    QVERIFY(!TTextSearch::WordBefore(data, from));
+    QVERIFY(!TTextSearch::WordAt(data, std::size_t(line.size()), to));
+    if (line.isValidUtf8()) {
+        TTextSearch search(word.toUtf8().toStdString(), true, true);
+        QCOMPARE(search.FindIn(line.constData(), std::size_t(line.size()), 0, std::size_t(line.size()), false),
+                 std::int64_t(from));
+    }
 }
 
 // Both views over the same mixed bytes with the same selection, saved for a
