@@ -6,26 +6,33 @@
 // wc -l; literal search (match case, any case, whole word) against
 // rg -F -c with the same options (grep -F -c beside it); the matching-lines
 // filter, literal and by regular expression, against rg and grep -E; the
-// index's memory per line; opening to the first painted screen; and how soon
-// a line appended to an open file is known. The files go into the folder
-// given (a temporary one by default) and are deleted at the end.
+// index's memory per line; the matching-lines pane filling over the whole
+// file (its time and memory beside rg -c for the same pattern); opening to
+// the first painted screen; and how soon a line appended to an open file is
+// known to the document and painted by a view that follows the file. The
+// files go into the folder given (a temporary one by default) and are
+// deleted at the end.
 //
 //   orbalog-viewer-bench [folder]
 
 #include "../PinToOneCore.h"
 #include "BenchTools.h"
 
+#include <Orbalog/TTextFileViewer.h>
 #include <Orbalog/private/TFileReader.h>
 #include <Orbalog/private/TLineFilter.h>
+#include <Orbalog/private/TMatchingLinesList.h>
+#include <Orbalog/private/TMatchingLinesModel.h>
+#include <Orbalog/private/TMatchingLinesPane.h>
 #include <Orbalog/private/TTextDocument.h>
 #include <Orbalog/private/TTextSearch.h>
-#include <Orbalog/TTextFileViewer.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,12 +83,13 @@ bool GenerateSyslog(const QString &Path, const char *LastNeedle)
         return false;
     static const char *const hosts[] = {"alpha", "bravo", "charlie", "delta"};
     static const char *const daemons[] = {"sshd", "CRON", "kernel", "systemd", "postfix/smtpd", "dbus-daemon"};
-    static const char *const words[] = {
-        "session", "opened",  "closed",  "for",    "user",    "root",     "from",        "port",   "connection",
-        "timeout", "error",   "warning", "failed", "accepted", "password", "publickey",  "disk",   "full",
-        "mounted", "device",  "network", "link",   "up",      "down",     "restarting", "job",    "finished",
-        "Köthe",   "café",    "naïve",   "Zürich", "Ελλάδα",  "東京",     "caf\xE9",    "na\xEFve", "\xC4rger",
-        "id=4711", "pid=42",  "uid=0",   "status=0/SUCCESS",   "--",     "->",       "[OK]",       "(null)"};
+    static const char *const words[]
+        = {"session",    "opened",  "closed",   "for",      "user",    "root",     "from",     "port",
+           "connection", "timeout", "error",    "warning",  "failed",  "accepted", "password", "publickey",
+           "disk",       "full",    "mounted",  "device",   "network", "link",     "up",       "down",
+           "restarting", "job",     "finished", "Köthe",    "café",    "naïve",    "Zürich",   "Ελλάδα",
+           "東京",       "caf\xE9", "na\xEFve", "\xC4rger", "id=4711", "pid=42",   "uid=0",    "status=0/SUCCESS",
+           "--",         "->",      "[OK]",     "(null)"};
     TRandom random;
     QByteArray chunk;
     chunk.reserve(9 << 20);
@@ -119,9 +127,9 @@ bool GenerateTrace(const QString &Path, const char *LastNeedle)
     QFile file(Path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    static const char *const messages[] = {"Request %d handled by worker %d", "Opening data.db for session %d (%d)",
-                                           "Cannot open data.db: error %d at step %d",
-                                           "Query took %d ms, %d rows returned"};
+    static const char *const messages[]
+        = {"Request %d handled by worker %d", "Opening data.db for session %d (%d)",
+           "Cannot open data.db: error %d at step %d", "Query took %d ms, %d rows returned"};
     QByteArray chunk;
     chunk.reserve(9 << 20);
     qint64 written = 0;
@@ -135,8 +143,8 @@ bool GenerateTrace(const QString &Path, const char *LastNeedle)
             ++second;
         }
         const int m = std::snprintf(line, sizeof line, "%6d  ", record);
-        const int k = std::snprintf(line + m, sizeof line - std::size_t(m), messages[record % 4], record * 7,
-                                    record % 13);
+        const int k
+            = std::snprintf(line + m, sizeof line - std::size_t(m), messages[record % 4], record * 7, record % 13);
         chunk.append(line, m + k);
         chunk.append("\r\n");
         ++record;
@@ -153,10 +161,52 @@ struct TCase
     QString Path;
     const char *LastNeedle;
     const char *Common; // a literal on many lines
-    const char *Word;   // a whole word on many lines
+    const char *Word; // a whole word on many lines
     const char *Expression;
     const char *ExpressionWithoutText;
 };
+
+// The process's resident memory, in bytes.
+qint64 ResidentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+// The matching-lines pane over the counted document: from Enter to its last
+// row, and what its rows cost, beside rg -c for the same literal.
+void MeasurePane(TTextDocument &Document, const TCase &Case)
+{
+    const QString pattern = QString::fromUtf8(Case.Common);
+    TMatchingLinesPane pane(Document);
+    pane.resize(800, 300);
+    pane.show();
+    QCoreApplication::processEvents();
+    pane.PatternEdit->setText(pattern);
+    QSignalSpy finished(&pane.Model().Filter(), &TLineFilter::Finished);
+    const qint64 before = ResidentBytes();
+    QElapsedTimer timer;
+    timer.start();
+    pane.Start();
+    while (finished.isEmpty())
+        finished.wait(60000);
+    pane.List->viewport()->repaint();
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    const qint64 grown = ResidentBytes() - before;
+    const int rows = pane.Model().rowCount();
+    const Bench::TToolRun rg
+        = Tool(QStringLiteral("rg"), {QStringLiteral("-F"), QStringLiteral("-c"), pattern, Case.Path}, 1);
+    std::printf("  pane \"%s\": %d rows, rg -F -c %lld; rows keep %zu bytes (%.2f per row), resident memory grew "
+                "%.1f MiB\n",
+                qPrintable(pattern), rows, rg.Count, pane.Model().Filter().MemoryBytes(),
+                rows > 0 ? double(pane.Model().Filter().MemoryBytes()) / rows : 0.0, double(grown) / (1 << 20));
+    Row("matching-lines pane filled vs rg -F -c", seconds, rg, "rg", 0);
+}
 
 void MeasureFile(const TCase &Case)
 {
@@ -210,13 +260,17 @@ void MeasureFile(const TCase &Case)
         QStringList RgFlags;
         double Target;
     } filters[] = {
-        {"matching lines, match case vs rg -F -c", {QString::fromUtf8(Case.Common), true, false, false}, {"-F", "-c"},
+        {"matching lines, match case vs rg -F -c",
+         {QString::fromUtf8(Case.Common), true, false, false},
+         {"-F", "-c"},
          1.0},
         {"matching lines, any case vs rg -F -i -c",
          {QString::fromUtf8(Case.Common).toUpper(), false, false, false},
          {"-F", "-i", "-c"},
          1.0},
-        {"matching lines, whole word vs rg -F -w -c", {QString::fromUtf8(Case.Word), true, true, false}, {"-F", "-w", "-c"},
+        {"matching lines, whole word vs rg -F -w -c",
+         {QString::fromUtf8(Case.Word), true, true, false},
+         {"-F", "-w", "-c"},
          1.0},
         {"expression with text vs rg -c", {QString::fromUtf8(Case.Expression), true, false, true}, {"-c"}, 0},
         {"expression without text vs rg -c",
@@ -233,12 +287,13 @@ void MeasureFile(const TCase &Case)
         std::printf("  pattern \"%s\": %lld lines, rg %lld\n", qPrintable(filter.Options.Pattern), ours, rg.Count);
         Row(filter.Name, seconds, rg, "rg", filter.Target);
         if (filter.Options.RegularExpression) {
-            const Bench::TToolRun grep = Tool(QStringLiteral("grep"),
-                                              {QStringLiteral("-E"), QStringLiteral("-c"), filter.Options.Pattern, path}, 1);
+            const Bench::TToolRun grep = Tool(
+                QStringLiteral("grep"), {QStringLiteral("-E"), QStringLiteral("-c"), filter.Options.Pattern, path}, 1);
             std::printf("  grep -E -c: %lld lines\n", grep.Count);
             Row("  the same vs grep -E -c", seconds, grep, "grep", 0);
         }
     }
+    MeasurePane(document, Case);
     document.Close();
 }
 
@@ -294,6 +349,60 @@ void MeasureScreenAndFollow(const QString &Path, const QString &Folder)
     QFile::remove(live);
 }
 
+// A view following a live file: from the write of a line to the first paint
+// of the view after the line is in it.
+void MeasureFollowedPaint(const QString &Folder)
+{
+    const QString live = Folder + QStringLiteral("/followed.log");
+    {
+        QFile file(live);
+        file.open(QIODevice::WriteOnly);
+        file.write("     0  start\r\n");
+    }
+    TTextFileViewer viewer;
+    viewer.resize(800, 600);
+    viewer.show();
+    viewer.SetFileName(live);
+    viewer.SetIsOpen(true);
+    viewer.CountLines();
+    viewer.SetFollowing(true);
+    QCoreApplication::processEvents();
+    struct TPaintWatch : QObject
+    {
+        TTextFileViewer *Viewer = nullptr;
+        qint64 Waited = 0;
+        bool Painted = false;
+        bool eventFilter(QObject *, QEvent *Event) override
+        {
+            if (Event->type() == QEvent::Paint && Viewer->LineCount64() > Waited && Viewer->CaretLine() >= Waited)
+                Painted = true;
+            return false;
+        }
+    } watch;
+    watch.Viewer = &viewer;
+    viewer.viewport()->installEventFilter(&watch);
+    std::vector<double> delays;
+    QFile writer(live);
+    writer.open(QIODevice::Append | QIODevice::Unbuffered);
+    for (int i = 1; i <= 20; ++i) {
+        watch.Waited = i; // the new line's number, from 0
+        watch.Painted = false;
+        QElapsedTimer timer;
+        timer.start();
+        writer.write(QByteArray::number(i).rightJustified(6, ' ') + "  appended record\r\n");
+        while (!watch.Painted && timer.elapsed() < 5000)
+            QTest::qWait(1);
+        delays.push_back(double(timer.nsecsElapsed()) / 1e6);
+        QTest::qWait(30);
+    }
+    std::sort(delays.begin(), delays.end());
+    std::printf("appended line painted by a following view: median %.1f ms, slowest %.1f ms of 20 (target <= 250 ms) "
+                "%s\n",
+                delays[delays.size() / 2], delays.back(), delays.back() <= 250 ? "met" : "MISSED");
+    viewer.SetIsOpen(false);
+    QFile::remove(live);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -311,13 +420,9 @@ int main(int argc, char **argv)
     for (const char *tool : {"wc", "grep", "rg"})
         if (!Bench::Have(QString::fromLatin1(tool)))
             std::printf("%s is not installed: its rows are skipped\n", tool);
-    const TCase syslog{"syslog-like log",
-                       dir.filePath(QStringLiteral("syslog.log")),
-                       "Shutdown complete",
-                       "session opened",
-                       "root",
-                       "uid=[0-9]+ failed",
-                       "^Mar  ?[0-9]+ [0-9:]+ (alpha|bravo) sshd"};
+    const TCase syslog{
+        "syslog-like log",   dir.filePath(QStringLiteral("syslog.log")), "Shutdown complete", "session opened", "root",
+        "uid=[0-9]+ failed", "^Mar  ?[0-9]+ [0-9:]+ (alpha|bravo) sshd"};
     const TCase trace{"trace-format log",
                       dir.filePath(QStringLiteral("trace.log")),
                       "Shutdown complete",
@@ -333,6 +438,7 @@ int main(int argc, char **argv)
     MeasureFile(syslog);
     MeasureFile(trace);
     MeasureScreenAndFollow(trace.Path, dir.path());
+    MeasureFollowedPaint(dir.path());
     QFile::remove(syslog.Path);
     QFile::remove(trace.Path);
     return 0;
