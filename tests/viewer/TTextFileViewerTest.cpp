@@ -295,6 +295,13 @@ void TTextFileViewerTest::searchSelectsHits_data()
                                           << TSelection{true, 1, 10, 1, 15};
     QTest::newRow("tab and UTF-8 before the hit") << QStringLiteral("tab") << false << false << false << QPoint(0, 0)
                                                   << TSelection{true, 4, 9, 4, 12};
+    // The Unicode rules reach the view, its columns counted in characters.
+    QTest::newRow("any case beyond ASCII") << QStringLiteral("\u00C9") << false << false << false << QPoint(0, 0)
+                                           << TSelection{true, 4, 0, 4, 1};
+    QTest::newRow("match case beyond ASCII") << QStringLiteral("\u00C9") << false << true << false << QPoint(0, 0)
+                                             << TSelection{false, 0, 0, 0, 0};
+    QTest::newRow("whole word between curly quotes") << error << false << true << true << QPoint(0, 4)
+                                                     << TSelection{true, 5, 1, 5, 6};
     QTest::newRow("not found") << QStringLiteral("missing") << false << false << false << QPoint(2, 1)
                                << TSelection{false, 1, 2, 1, 2};
     QTest::newRow("nothing before the start") << error << true << false << false << QPoint(0, 0)
@@ -309,7 +316,8 @@ void TTextFileViewerTest::searchSelectsHits()
     QFETCH(bool, wholeWord);
     QFETCH(QPoint, start);
     QFETCH(TSelection, expected);
-    TTextFileViewer &viewer = Open("Error one\r\nerror two ERROR\r\nterror\r\nlast error\r\n\xC3\xA9\t tab");
+    TTextFileViewer &viewer = Open("Error one\r\nerror two ERROR\r\nterror\r\nlast error\r\n\xC3\xA9\t tab\r\n"
+                                   "\xE2\x80\x9C" "error\xE2\x80\x9D");
     viewer.SetCaretActualPos(start.y(), start.x());
     QCOMPARE(viewer.Search(text, {backward, matchCase, wholeWord}), expected.Selected);
     QCOMPARE(SelectionOf(viewer), expected);
