@@ -28,6 +28,7 @@
 #include <Orbalog/private/TTextSearch.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -178,8 +179,10 @@ qint64 ResidentBytes()
     return -1;
 }
 
-// The matching-lines pane over the counted document: from Enter to its last
-// row, and what its rows cost, beside rg -c for the same literal.
+// The matching-lines pane over the counted document, match case: from Enter
+// to its last row, and what its rows cost, beside rg -F -c for the same
+// literal. The resident memory may hardly grow, as the earlier passes have
+// left freed memory behind.
 void MeasurePane(TTextDocument &Document, const TCase &Case)
 {
     const QString pattern = QString::fromUtf8(Case.Common);
@@ -188,6 +191,7 @@ void MeasurePane(TTextDocument &Document, const TCase &Case)
     pane.show();
     QCoreApplication::processEvents();
     pane.PatternEdit->setText(pattern);
+    pane.MatchCaseCheck->setChecked(true); // as rg -F without -i
     QSignalSpy finished(&pane.Model().Filter(), &TLineFilter::Finished);
     const qint64 before = ResidentBytes();
     QElapsedTimer timer;
