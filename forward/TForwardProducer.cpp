@@ -99,6 +99,16 @@ void TForwardProducer::RunStarted(const TLogRun &Run)
     run->Fd = OpenForReading(Run.Path, run->Device, run->Inode);
     run->Start = Run.Offset;
     run->FirstNumber = Run.FirstNumber;
+    if (!FStartMarked && !FEarlierPending && run->Fd >= 0) {
+        // The first run of this forwarder, and nothing older waits: what
+        // the log holds before it is not this forwarder's to send, what
+        // follows is, even when none of it reaches the collector before the
+        // application ends.
+        const TForwardState start{run->Device, run->Inode, Run.Offset, Run.FirstNumber - 1,
+                                  Run.Offset, Run.FirstNumber - 1};
+        start.Write(TForwardState::PathFor(Run.Path, FCollectorTag));
+    }
+    FStartMarked = true;
     FLastNumber = Run.FirstNumber - 1;
     FLastEnd = Run.Offset;
     FRun = run;
@@ -167,6 +177,7 @@ void TForwardProducer::TakeUpEarlierProcess(const QString &Path, std::int64_t Un
     }
     if (run->EndOffset <= run->Start)
         return; // everything was acknowledged
+    FEarlierPending = true;
     run->AwaitsSuccessor = true; // this process's first run follows at once
     run->Sealed.store(true, std::memory_order_release);
     FQueue->AddRun(std::move(run));

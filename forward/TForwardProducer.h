@@ -47,6 +47,8 @@ private:
     std::int32_t FLastNumber = -1;
     std::int64_t FLastEnd = 0;
     bool FEarlierChecked = false;
+    bool FEarlierPending = false; // an earlier process left records unsent
+    bool FStartMarked = false;    // the state file names where this forwarder began
 };
 
 } // namespace Orbalog

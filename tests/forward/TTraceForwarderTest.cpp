@@ -234,6 +234,7 @@ private slots:
     void shipsWhatWasTracedWhileAway();
     void relpSurvivesCollectorRestart();
     void resumesAfterRestartTrace();
+    void resumesWhatNoCollectorEverTook();
     void followsTheWatchTracerOfTOrbalog();
     void silentCollectorLeavesTracingAlone_data();
     void silentCollectorLeavesTracingAlone();
@@ -569,6 +570,8 @@ void TTraceForwarderTest::relpSurvivesCollectorRestart()
     QVERIFY(std::is_sorted(firsts.begin(), firsts.end()));
     QVERIFY2(arrived.Repeats <= 128, qPrintable(QString::number(arrived.Repeats)));
     for (const QJsonObject &line : FCollector->Received(QStringLiteral("relp"))) {
+        if (!line.value(QStringLiteral("sd")).toString().contains(QStringLiteral("file=\"") + Escaped(file) + QLatin1Char('"')))
+            continue; // another test's
         const qint32 number = RecordNumberOf(line);
         if (number >= 2 && number < count + 2 && !IsDump(number - 2))
             QCOMPARE(MessageOf(line), ExpectedMessage(number - 2));
@@ -640,6 +643,76 @@ void TTraceForwarderTest::resumesAfterRestartTrace()
         QCOMPARE(counts.count(ExpectedMessage(i, "later")) ? counts.at(ExpectedMessage(i, "later")) : 0, 1);
     for (int i = 0; i < 10; ++i)
         QCOMPARE(counts.count(ExpectedMessage(i, "second")) ? counts.at(ExpectedMessage(i, "second")) : 0, 1);
+}
+
+// An application whose collector was away from its start to its end: the
+// state file says where its forwarder began, so the application restarted
+// with RestartTrace sends all it traced, once, and nothing older in the log.
+void TTraceForwarderTest::resumesWhatNoCollectorEverTook()
+{
+    if (!RequireCollector())
+        QSKIP(qPrintable(QStringLiteral("rsyslogd cannot be started: ") + FNoCollector));
+    const QString name = F.path(QStringLiteral("never.log"));
+    QString file;
+    {
+        TTracing tracer;
+        tracer.FileName = name;
+        tracer.SetTraceLevel(3);
+        tracer.StartTrace();
+        for (int i = 0; i < 10; ++i)
+            tracer.Trace(1, "%s", RecordText(i, "before"));
+        tracer.StopTrace();
+    }
+    FCollector->Stop();
+    {
+        TTracing tracer;
+        tracer.FileName = name;
+        tracer.SetTraceLevel(3);
+        TTraceForwarder forwarder;
+        forwarder.SetTracer(&tracer);
+        forwarder.SetCollector(FCollector->Collector(QStringLiteral("tcp")));
+        forwarder.SetActive(true);
+        tracer.RestartTrace();
+        file = tracer.GetFileName();
+        for (int i = 0; i < 30; ++i)
+            tracer.Trace(1, "%s", RecordText(i, "first"));
+        QCoreApplication::processEvents();
+        QTest::qWait(300);
+        QCOMPARE(forwarder.GetDelivered(), qint64(0));
+    }
+    QString why;
+    QVERIFY2(FCollector->Start(why), qPrintable(why));
+
+    TTracing tracer;
+    tracer.FileName = name;
+    tracer.SetTraceLevel(3);
+    TTraceForwarder forwarder;
+    forwarder.SetTracer(&tracer);
+    forwarder.SetCollector(FCollector->Collector(QStringLiteral("tcp")));
+    forwarder.SetActive(true);
+    tracer.RestartTrace();
+    for (int i = 0; i < 5; ++i)
+        tracer.Trace(1, "%s", RecordText(i, "second"));
+    tracer.StopTrace();
+
+    auto texts = [&] {
+        std::map<QString, int> counts;
+        for (const QJsonObject &line : FCollector->Received(QStringLiteral("tcp"))) {
+            if (line.value(QStringLiteral("sd")).toString().contains(Escaped(file)))
+                ++counts[MessageOf(line)];
+        }
+        return counts;
+    };
+    QVERIFY(QTest::qWaitFor([&] { return texts()[ExpectedMessage(4, "second")] > 0; }, 30000));
+    QTest::qWait(300);
+    const std::map<QString, int> counts = texts();
+    auto times = [&](const QString &Text) { return counts.count(Text) ? counts.at(Text) : 0; };
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(times(ExpectedMessage(i, "before")), 0);
+    for (int i = 0; i < 30; ++i)
+        QCOMPARE(times(ExpectedMessage(i, "first")), 1);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(times(ExpectedMessage(i, "second")), 1);
 }
 
 // A TOrbalog's records are those of the watch tracer of its window.
