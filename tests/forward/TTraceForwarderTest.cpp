@@ -28,6 +28,8 @@
 #include <set>
 #include <string>
 
+#include <unistd.h>
+
 using Orbalog::TTraceForwarder;
 using Orbalog::TTracing;
 
@@ -235,6 +237,7 @@ private slots:
     void relpSurvivesCollectorRestart();
     void resumesAfterRestartTrace();
     void resumesWhatNoCollectorEverTook();
+    void tellsOfRecordsLost();
     void followsTheWatchTracerOfTOrbalog();
     void silentCollectorLeavesTracingAlone_data();
     void silentCollectorLeavesTracingAlone();
@@ -713,6 +716,89 @@ void TTraceForwarderTest::resumesWhatNoCollectorEverTook()
         QCOMPARE(times(ExpectedMessage(i, "first")), 1);
     for (int i = 0; i < 5; ++i)
         QCOMPARE(times(ExpectedMessage(i, "second")), 1);
+}
+
+// Records that neither memory nor the log holds any longer (the ring had no
+// room for them, then a fresh start emptied the log in place, as it does for
+// a log with another name) are told of in one message naming how many and
+// which: never a silent gap.
+void TTraceForwarderTest::tellsOfRecordsLost()
+{
+    if (!RequireCollector())
+        QSKIP(qPrintable(QStringLiteral("rsyslogd cannot be started: ") + FNoCollector));
+    const std::size_t shipped = Orbalog::TTraceForwarderPrivate::QueueCapacity();
+    const auto restore = qScopeGuard([shipped] { Orbalog::TTraceForwarderPrivate::QueueCapacity() = shipped; });
+    Orbalog::TTraceForwarderPrivate::QueueCapacity() = 4096;
+    FCollector->Stop();
+
+    const QString file = F.path(QStringLiteral("lost.log"));
+    TTracing tracer;
+    tracer.FileName = file;
+    tracer.SetTraceLevel(3);
+    TTraceForwarder forwarder;
+    forwarder.SetTracer(&tracer);
+    forwarder.SetCollector(FCollector->Collector(QStringLiteral("tcp")));
+    forwarder.SetActive(true);
+    tracer.StartTrace();
+    const int count = 300;
+    for (int i = 0; i < count; ++i)
+        tracer.Trace(1, "%s", RecordText(i, "gone"));
+    QCoreApplication::processEvents();
+    // A second name: the fresh start empties this very file.
+    QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(F.path(QStringLiteral("other.log"))).constData()) == 0);
+    tracer.StartTrace();
+    for (int i = 0; i < 5; ++i)
+        tracer.Trace(1, "%s", RecordText(i, "after"));
+    QString why;
+    QVERIFY2(FCollector->Start(why), qPrintable(why));
+    tracer.StopTrace();
+
+    const QString sdFile = QStringLiteral("file=\"") + Escaped(file) + QLatin1Char('"');
+    auto mine = [&] {
+        QList<QJsonObject> lines;
+        for (const QJsonObject &line : FCollector->Received(QStringLiteral("tcp"))) {
+            if (line.value(QStringLiteral("sd")).toString().contains(sdFile))
+                lines << line;
+        }
+        return lines;
+    };
+    QVERIFY(QTest::qWaitFor([&] {
+        for (const QJsonObject &line : mine()) {
+            if (MessageOf(line) == ExpectedMessage(4, "after"))
+                return true;
+        }
+        return false;
+    }, 30000));
+
+    // The first run's numbers, each either arrived or named lost, none both.
+    static const QRegularExpression range(QStringLiteral(" lost=\"(\\d+)\" first=\"(\\d+)\" last=\"(\\d+)\""));
+    std::set<qint32> arrived, lost;
+    int notices = 0;
+    int banners = 0;
+    for (const QJsonObject &line : mine()) {
+        const QString msgid = line.value(QStringLiteral("msgid")).toString();
+        if (msgid == QLatin1String("LOST")) {
+            const QRegularExpressionMatch m = range.match(line.value(QStringLiteral("sd")).toString());
+            QVERIFY2(m.hasMatch(), qPrintable(line.value(QStringLiteral("sd")).toString()));
+            QCOMPARE(line.value(QStringLiteral("pri")).toString().toInt(), 12);
+            QCOMPARE(m.captured(1).toInt(), m.captured(3).toInt() - m.captured(2).toInt() + 1);
+            for (int n = m.captured(2).toInt(); n <= m.captured(3).toInt(); ++n)
+                QVERIFY2(lost.insert(n).second, "named lost twice");
+            ++notices;
+            continue;
+        }
+        const qint32 number = RecordNumberOf(line);
+        if (number == 0)
+            ++banners;
+        if (banners == 1) // the second run numbers from 0 again
+            QVERIFY2(arrived.insert(number).second, "arrived twice");
+    }
+    QVERIFY(notices > 0);
+    QCOMPARE(banners, 2);
+    const qint32 last = count + 1; // banner, start marker, the records
+    for (qint32 n = 0; n <= last; ++n)
+        QVERIFY2(arrived.count(n) + lost.count(n) == 1, qPrintable(QString::number(n)));
+    QVERIFY(!lost.empty() && *lost.rbegin() <= last);
 }
 
 // A TOrbalog's records are those of the watch tracer of its window.
