@@ -8,6 +8,10 @@
 //
 //     orbalog-bench-forward [RECORDS]   (default 500,000)
 //
+// Once a long burst (the forwarder falls behind, its ring fills, and records
+// are left to be read back from the log), once in short bursts with time
+// between them for the forwarder to catch up (the hand-off alone).
+//
 // The tracer's thread is held on one core for both sides of the ratio; the
 // forwarder's thread and the collector run where the system puts them, as in
 // an application. Also prints how long the forwarder took to deliver them
@@ -159,6 +163,39 @@ double traceRun(const QString &Path, long Records, bool Forward, int Port, doubl
     return s;
 }
 
+// Records in bursts of Burst, the forwarder given time between them to send
+// all it holds (not counted): the hand-off itself, with the ring never full.
+double burstRun(const QString &Path, long Records, long Burst, bool Forward, int Port)
+{
+    QFile::remove(Path);
+    Orbalog::TTracing tracer;
+    tracer.FileName = Path;
+    Orbalog::TTraceForwarder forwarder;
+    if (Forward) {
+        forwarder.SetTracer(&tracer);
+        forwarder.SetCollector(QStringLiteral("tcp://127.0.0.1:%1").arg(Port));
+        forwarder.SetActive(true);
+        QDeadlineTimer connecting(5000);
+        while (!forwarder.GetConnected() && !connecting.hasExpired())
+            QThread::msleep(1);
+        FreeOtherThreads();
+    }
+    tracer.StartTrace();
+    double total = 0;
+    for (long done = 0; done < Records; done += Burst) {
+        total += seconds([&] {
+            for (long i = done; i < done + Burst; ++i)
+                tracer.Trace(1, "Hello logger: msg number %d", int(i));
+        });
+        tracer.CommitTrace();
+        QDeadlineTimer waiting(10000);
+        while (Forward && forwarder.GetDelivered() < done + Burst + 2 && !waiting.hasExpired())
+            QThread::msleep(1);
+    }
+    tracer.StopTrace();
+    return total;
+}
+
 // One send(2) per record of the message a forwarder would make of it.
 double sendRun(long Records, int Port)
 {
@@ -246,6 +283,18 @@ int main(int argc, char **argv)
     else
         std::printf("all delivered to the collector  %9.0f rec/s   (%.2f s from the first record)\n",
                     records / delivery, delivery);
+
+    const long burst = 2000;
+    const long bursts = std::min(records, 200000L);
+    double burstWithout = 1e300, burstWith = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        burstWithout = std::min(burstWithout, burstRun(log, bursts, burst, false, 0));
+        burstWith = std::min(burstWith, burstRun(log, bursts, burst, true, sink.Port()));
+    }
+    std::printf("in bursts of %ld, the forwarder catching up between them (%ld records):\n", burst, bursts);
+    std::printf("  without a forwarder          %10.0f rec/s\n", bursts / burstWithout);
+    std::printf("  with a forwarder (tcp)       %10.0f rec/s   ratio %5.2fx (goal: at most 1.20x)\n",
+                bursts / burstWith, burstWith / burstWithout);
 
     const double sent = sendRun(records, sink.Port());
     std::printf("send(2) per record, same link  %10.0f rec/s   %5.2fx the forwarded tracer's time\n", records / sent,
