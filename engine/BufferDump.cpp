@@ -108,6 +108,8 @@ void TTracerEnginePrivate::DumpBuffer(int Level, std::string_view Caption, std::
             FTraceFile.WriteLn(work.Line);
             Grow(static_cast<qint64>(work.Line.size()));
             ++FRecordCount;
+            if (Observed()) [[unlikely]]
+                work.Dump.assign(work.Line);
         }
         if (toDisplay)
             FDisplay->Show(work.Line, true);
@@ -119,8 +121,11 @@ void TTracerEnginePrivate::DumpBuffer(int Level, std::string_view Caption, std::
         DumpLine(work.Line, toLog, toDisplay, false);
         DumpLine(ColumnHeader, toLog, toDisplay, false);
         DumpRows(Bytes, FromIndex, ToIndex, MarkIndex, toLog, toDisplay);
-        if (toLog)
+        if (toLog) {
+            if (Observed()) [[unlikely]]
+                NotifyLogged(Level, work.Dump, true);
             Logged(Level);
+        }
 
         CheckAutoReset();
         CheckAutoStop();
@@ -159,6 +164,8 @@ void TTracerEnginePrivate::DumpLine(std::string_view Line, bool ToLog, bool ToDi
     if (ToLog) {
         FTraceFile.WriteLn(Line);
         Grow(static_cast<qint64>(Line.size()));
+        if (Observed()) [[unlikely]]
+            (CurrentScratch().Dump += '\n') += Line;
     }
     if (ToDisplay && !ShowFirst)
         FDisplay->Show(Line, true);

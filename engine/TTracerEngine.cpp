@@ -57,6 +57,7 @@ TTracerEngine::~TTracerEngine()
     OnStart.Clear();
     d->FDisplay = nullptr;
     d->TakeHandedOver();
+    d->NotifyEngineGone();
 }
 
 TTracerEnginePrivate::TTracerEnginePrivate(TTracerEngine &Public, QObject *Sender, const TTracerVariation &Variation,
@@ -167,10 +168,14 @@ void TTracerEnginePrivate::StartTracing(quint16 Level)
 {
     if (!FFilesOpen)
         AssignFiles();
+    if (Observed()) [[unlikely]]
+        NotifyLogEnding();
     if (FLogKept)
         FTraceFile.Append();
     else
         FTraceFile.Rewrite();
+    if (Observed()) [[unlikely]]
+        NotifyRunStarted(0);
     FErrorFile.Rewrite();
     FLogHoldsErrors = FLogKept;
     FLogKept = false;
@@ -197,6 +202,8 @@ void TTracerEnginePrivate::RestartTracing(quint16 Level)
         AssignFiles();
     }
     FTraceFile.Append();
+    if (Observed()) [[unlikely]]
+        NotifyRunStarted(FRecordCount);
     FErrorFile.Append();
     q.Trace(-1, "%s", TTracerEngine::Banner);
     q.Trace(-1, "%s", RestartMarker);

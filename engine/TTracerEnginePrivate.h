@@ -20,6 +20,7 @@ namespace Orbalog {
 
 class TTraceDisplay;
 class TTracerExtraKeys;
+class TTraceObserver;
 
 // An address that tells one thread from another at the cost of reading the
 // thread pointer.
@@ -35,6 +36,8 @@ public:
     TTracerEnginePrivate(TTracerEngine &Public, QObject *Sender, const TTracerVariation &Variation,
                          TTraceDisplay *Display, TTracerExtraKeys *ExtraKeys);
     ~TTracerEnginePrivate();
+
+    static TTracerEnginePrivate &Of(TTracerEngine &Engine) { return *Engine.d; }
 
     struct Scratch;
     class RecordText;
@@ -118,6 +121,13 @@ public:
     bool SaveTraceFile();
     void FallBackWhenDue();
 
+    // Observers (Observers.cpp): a test of a pointer when none is attached.
+    bool Observed() const { return !FObservers.empty(); }
+    void NotifyLogEnding();
+    void NotifyRunStarted(qint32 FirstNumber);
+    void NotifyLogged(int Level, std::string_view Text, bool Dump);
+    void NotifyEngineGone();
+
     // Threads (HandOver.cpp)
     bool OnOwnThreadFast() const noexcept
     {
@@ -169,6 +179,8 @@ public:
     ResetStage FResetStage = ResetStage::None;
     bool FLogKept = false;
     bool FLogHoldsErrors = false;
+
+    std::vector<TTraceObserver *> FObservers;
 
     // Working texts, one set per nesting level (a handler or a reset may
     // trace while a record is under way), kept for reuse.

@@ -73,6 +73,8 @@ void TTracerEnginePrivate::LogRecord(int Level, RecordText &Text)
     Grow(static_cast<qint64>(message.size()) + RecordOverhead);
     ++FRecordCount;
     AddFallBackLines(1);
+    if (Observed()) [[unlikely]]
+        NotifyLogged(Level, message, false);
     Logged(Level);
     AfterLogged();
 }

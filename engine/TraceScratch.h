@@ -17,6 +17,7 @@ struct TTracerEnginePrivate::Scratch
     std::string Line;
     std::string Part; // hex part of a dump row
     std::string Text; // text part of a dump row
+    std::string Dump; // a dump's logged lines, for observers
 };
 
 // The message of one Trace call, formatted when first needed: a format that

@@ -48,6 +48,13 @@ public:
     const QString &Path() const { return FPath; }
     bool IsAssigned() const { return !FPath.isEmpty(); }
     bool IsOpen() const { return FHandle.load(std::memory_order_relaxed) >= 0; }
+    // Where the file ends once its buffered bytes are written: the offset at
+    // which the line written last ends.
+    std::int64_t End() const
+    {
+        const std::uint64_t span = FSpan.load(std::memory_order_relaxed);
+        return std::int64_t(FOffset) + std::int64_t(Used(span) - Drained(span));
+    }
     // Bytes written but not yet handed to the system.
     bool HasBuffered() const
     {

@@ -198,6 +198,11 @@ bool TDefaultOrbalog::GetActive() const
     return ViewTracing && ViewTracing->KXWatchTracing;
 }
 
+QObject *TDefaultOrbalog::TracerComponent() const
+{
+    return GetActive() ? ViewTracing->KXWatchTracing : nullptr;
+}
+
 void TDefaultOrbalog::Save()
 {
     Tracer().Save();

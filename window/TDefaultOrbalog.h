@@ -101,6 +101,9 @@ public:
 
     // True while ViewTracing designates a window that holds its tracer.
     bool GetActive() const;
+    // The watch tracer it acts on now, or null: how a library that does not
+    // know the window (the forwarder) finds the tracer.
+    Q_INVOKABLE QObject *TracerComponent() const;
     void Save();
     void Show();
     void Hide();

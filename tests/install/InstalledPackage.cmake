@@ -31,7 +31,7 @@ endforeach()
 
 run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/build -DCMAKE_PREFIX_PATH=${prefix}
   -DORBALOG_INCLUDE_DIR=${prefix}/include -DORBALOG_DESIGNED_FORM_DIR=${FORM_DIR}
-  -DORBALOG_DESIGNER_PLUGIN=${DESIGNER_PLUGIN})
+  -DORBALOG_DESIGNER_PLUGIN=${DESIGNER_PLUGIN} -DORBALOG_FORWARD=${FORWARD})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 
 set(env ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=${WORK_DIR}/config)
@@ -48,6 +48,19 @@ if(NOT output MATCHES "libOrbalogCore")
 endif()
 if(output MATCHES "Qt6Gui|Qt6Widgets|Qt6DBus|Qt6PrintSupport|libOrbalogWidgets")
   message(FATAL_ERROR "the console program loads more than Qt Core:\n${output}")
+endif()
+
+# The forwarder program ships its record as RFC 5424 syslog, and loads the
+# forwarder's library but no Gui or Widgets library.
+if(FORWARD)
+  run(${env} ${WORK_DIR}/build/forward ${WORK_DIR}/forward.log)
+  if(NOT output MATCHES "^<14>1 [^ ]+ [^ ]+ forward [0-9]+ TRACE \\[orbalog@32473 rec=\"2\" level=\"1\" ")
+    message(FATAL_ERROR "unexpected message from the forwarder program:\n${output}")
+  endif()
+  run(ldd ${WORK_DIR}/build/forward)
+  if(NOT output MATCHES "libOrbalogForward" OR output MATCHES "Qt6Gui|Qt6Widgets|libOrbalogWidgets")
+    message(FATAL_ERROR "the forwarder program does not load what it should:\n${output}")
+  endif()
 endif()
 
 # The widgets program shows and logs a record; the whole library traces as the README shows.
@@ -99,5 +112,5 @@ execute_process(COMMAND ${env} ${prefix}/bin/orbalog-viewer --version
 if(NOT result EQUAL 0 OR NOT version MATCHES "orbalog-viewer 1.01")
   message(FATAL_ERROR "installed orbalog-viewer did not run (${result}):\n${version}")
 endif()
-message(STATUS "installed package: console, widgets, whole and designed-form consumers built and traced; "
+message(STATUS "installed package: console, forwarder, widgets, whole and designed-form consumers built and traced; "
   "the Designer plugin shows QEL; orbalog-viewer runs")

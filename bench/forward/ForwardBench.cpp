@@ -1,0 +1,332 @@
+// What a forwarder costs the tracing application: buffered records with a
+// forwarder attached (shipping over TCP to a collector on loopback) against
+// the same records without, in the same run. The goal: at most 1.2 times.
+// Beside them, the same records sent the plain way, one syslog(3) call each
+// (only where the system's socket /dev/log is there), and one send(2) of a
+// formatted message each over the same loopback connection: what shipping on
+// the tracer's thread would cost.
+//
+//     orbalog-bench-forward [RECORDS]   (default 500,000)
+//
+// Once a long burst (the forwarder falls behind, its ring fills, and records
+// are left to be read back from the log), once in short bursts with time
+// between them for the forwarder to catch up (the hand-off alone).
+//
+// The tracer's thread is held on one core for both sides of the ratio; the
+// forwarder's thread and the collector run where the system puts them, as in
+// an application. Also prints how long the forwarder took to deliver them
+// all, and the heap allocations on the trace path with a forwarder attached.
+
+#include <Orbalog/TTraceForwarder.h>
+#include <Orbalog/TTracing.h>
+
+#include "../PinToOneCore.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <syslog.h>
+#include <unistd.h>
+
+namespace {
+
+// Heap allocations made by the thread that counts (the tracer's).
+thread_local bool tCounting = false;
+thread_local std::size_t tNews = 0;
+
+double seconds(const std::function<void()> &work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A collector on loopback that takes every byte and throws it away.
+class TSink
+{
+public:
+    TSink()
+    {
+        FListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (FListener < 0 || ::bind(FListener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+            || ::listen(FListener, 16) != 0
+            || ::getsockname(FListener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            std::abort();
+        FPort = ntohs(address.sin_port);
+        FThread = std::thread([this] { Run(); });
+    }
+    ~TSink()
+    {
+        FStop = true;
+        ::shutdown(FListener, SHUT_RDWR);
+        ::close(FListener);
+        FThread.join();
+    }
+    int Port() const { return FPort; }
+    std::uint64_t Bytes() const { return FBytes.load(); }
+
+private:
+    void Run()
+    {
+        std::vector<std::thread> readers;
+        while (!FStop) {
+            const int fd = ::accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                break;
+            readers.emplace_back([this, fd] {
+                char buffer[65536];
+                ssize_t n;
+                while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+                    FBytes += std::uint64_t(n);
+                ::close(fd);
+            });
+        }
+        for (std::thread &reader : readers)
+            reader.detach();
+    }
+
+    int FListener = -1;
+    int FPort = 0;
+    std::atomic<bool> FStop{false};
+    std::atomic<std::uint64_t> FBytes{0};
+    std::thread FThread;
+};
+
+// Every thread of the process but the calling one may run on any core.
+void FreeOtherThreads()
+{
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        CPU_SET(cpu, &all);
+    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const pid_t self = ::gettid();
+    for (const QString &task : tasks) {
+        if (task.toInt() != self)
+            sched_setaffinity(task.toInt(), sizeof all, &all);
+    }
+}
+
+double traceRun(const QString &Path, long Records, bool Forward, int Port, double *Delivery)
+{
+    QFile::remove(Path);
+    Orbalog::TTracing tracer;
+    tracer.FileName = Path;
+    Orbalog::TTraceForwarder forwarder;
+    if (Forward) {
+        forwarder.SetTracer(&tracer);
+        forwarder.SetCollector(QStringLiteral("tcp://127.0.0.1:%1").arg(Port));
+        forwarder.SetActive(true);
+        QDeadlineTimer connecting(5000);
+        while (!forwarder.GetConnected() && !connecting.hasExpired())
+            QThread::msleep(1);
+        FreeOtherThreads();
+    }
+    tracer.StartTrace();
+    const auto start = std::chrono::steady_clock::now();
+    const double s = seconds([&] {
+        for (long i = 0; i < Records; ++i)
+            tracer.Trace(1, "Hello logger: msg number %d", int(i));
+    });
+    tracer.StopTrace();
+    if (Forward && Delivery != nullptr) {
+        const qint64 all = Records + 3; // the banner and the start and stop markers too
+        QDeadlineTimer waiting(120000);
+        while (forwarder.GetDelivered() < all && !waiting.hasExpired())
+            QThread::msleep(1);
+        *Delivery = forwarder.GetDelivered() >= all
+                        ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+                        : -1;
+    }
+    return s;
+}
+
+// Records in bursts of Burst, the forwarder given time between them to send
+// all it holds (not counted): the hand-off itself, with the ring never full.
+double burstRun(const QString &Path, long Records, long Burst, bool Forward, int Port)
+{
+    QFile::remove(Path);
+    Orbalog::TTracing tracer;
+    tracer.FileName = Path;
+    Orbalog::TTraceForwarder forwarder;
+    if (Forward) {
+        forwarder.SetTracer(&tracer);
+        forwarder.SetCollector(QStringLiteral("tcp://127.0.0.1:%1").arg(Port));
+        forwarder.SetActive(true);
+        QDeadlineTimer connecting(5000);
+        while (!forwarder.GetConnected() && !connecting.hasExpired())
+            QThread::msleep(1);
+        FreeOtherThreads();
+    }
+    tracer.StartTrace();
+    double total = 0;
+    for (long done = 0; done < Records; done += Burst) {
+        total += seconds([&] {
+            for (long i = done; i < done + Burst; ++i)
+                tracer.Trace(1, "Hello logger: msg number %d", int(i));
+        });
+        tracer.CommitTrace();
+        QDeadlineTimer waiting(10000);
+        while (Forward && forwarder.GetDelivered() < done + Burst + 2 && !waiting.hasExpired())
+            QThread::msleep(1);
+    }
+    tracer.StopTrace();
+    return total;
+}
+
+// One send(2) per record of the message a forwarder would make of it.
+double sendRun(long Records, int Port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(std::uint16_t(Port));
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+        std::abort();
+    char message[512];
+    const double s = seconds([&] {
+        for (long i = 0; i < Records; ++i) {
+            char body[400];
+            const int length = std::snprintf(body, sizeof body,
+                                             "<14>1 2026-12-12T10:00:00.000000+01:00 host bench 1 TRACE "
+                                             "[orbalog@32473 rec=\"%ld\" level=\"1\" file=\"/tmp/bench.log\"] "
+                                             "\xEF\xBB\xBFHello logger: msg number %ld",
+                                             i, i);
+            const int framed = std::snprintf(message, sizeof message, "%d %s", length, body);
+            if (::send(fd, message, std::size_t(framed), MSG_NOSIGNAL) < 0)
+                std::abort();
+        }
+    });
+    ::close(fd);
+    return s;
+}
+
+double syslogRun(long Records)
+{
+    openlog("orbalog-bench", LOG_PID, LOG_USER);
+    const double s = seconds([&] {
+        for (long i = 0; i < Records; ++i)
+            syslog(LOG_INFO, "Hello logger: msg number %ld", i);
+    });
+    closelog();
+    return s;
+}
+
+} // namespace
+
+void *operator new(std::size_t size)
+{
+    if (tCounting)
+        ++tNews;
+    if (void *p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void *p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void *p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    PinToOneCore();
+    const long records = argc > 1 ? std::atol(argv[1]) : 500000;
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("bench.log"));
+    TSink sink;
+    FreeOtherThreads();
+
+    // Best of three rounds each, taken in turn.
+    double without = 1e300, with = 1e300, delivery = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        without = std::min(without, traceRun(log, records, false, 0, nullptr));
+        double delivered = 0;
+        with = std::min(with, traceRun(log, records, true, sink.Port(), &delivered));
+        delivery = delivered < 0 ? -1 : std::min(delivery, delivered);
+    }
+    std::printf("%ld buffered records per run\n", records);
+    std::printf("without a forwarder            %10.0f rec/s\n", records / without);
+    std::printf("with a forwarder (tcp)         %10.0f rec/s   ratio %5.2fx (goal: at most 1.20x)\n",
+                records / with, with / without);
+    if (delivery < 0)
+        std::printf("the forwarder did not deliver every record within 120 s\n");
+    else
+        std::printf("all delivered to the collector  %9.0f rec/s   (%.2f s from the first record)\n",
+                    records / delivery, delivery);
+
+    const long burst = 2000;
+    const long bursts = std::min(records, 200000L);
+    double burstWithout = 1e300, burstWith = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        burstWithout = std::min(burstWithout, burstRun(log, bursts, burst, false, 0));
+        burstWith = std::min(burstWith, burstRun(log, bursts, burst, true, sink.Port()));
+    }
+    std::printf("in bursts of %ld, the forwarder catching up between them (%ld records):\n", burst, bursts);
+    std::printf("  without a forwarder          %10.0f rec/s\n", bursts / burstWithout);
+    std::printf("  with a forwarder (tcp)       %10.0f rec/s   ratio %5.2fx (goal: at most 1.20x)\n",
+                bursts / burstWith, burstWith / burstWithout);
+
+    const double sent = sendRun(records, sink.Port());
+    std::printf("send(2) per record, same link  %10.0f rec/s   %5.2fx the forwarded tracer's time\n", records / sent,
+                sent / with);
+    if (QFile::exists(QStringLiteral("/dev/log"))) {
+        const double logged = syslogRun(records);
+        std::printf("syslog(3) per record           %10.0f rec/s   %5.2fx the forwarded tracer's time\n",
+                    records / logged, logged / with);
+    } else {
+        std::printf("syslog(3): this machine has no /dev/log, not measured\n");
+    }
+
+    // Heap use on the trace path with a forwarder attached.
+    {
+        Orbalog::TTracing tracer;
+        tracer.FileName = log;
+        Orbalog::TTraceForwarder forwarder;
+        forwarder.SetTracer(&tracer);
+        forwarder.SetCollector(QStringLiteral("tcp://127.0.0.1:%1").arg(sink.Port()));
+        forwarder.SetActive(true);
+        tracer.StartTrace();
+        for (int i = 0; i < 1000; ++i)
+            tracer.Trace(1, "Hello logger: msg number %d", i);
+        QThread::msleep(200);
+        const long counted = 100000;
+        tCounting = true;
+        for (long i = 0; i < counted; ++i)
+            tracer.Trace(1, "Hello logger: msg number %d", int(i));
+        tCounting = false;
+        std::printf("heap on the tracer's thread with a forwarder attached: %zu operator new calls over %ld records\n",
+                    tNews, counted);
+        tracer.StopTrace();
+    }
+    return 0;
+}

@@ -1,0 +1,186 @@
+#include "TForwardProducer.h"
+#include "TForwardState.h"
+
+#include <Orbalog/TTracerEngine.h>
+#include <Orbalog/private/Application.h>
+
+#include <QFile>
+
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Orbalog {
+
+namespace {
+
+// A read-only descriptor of the file at Path, with its identity.
+int OpenForReading(const QString &Path, std::uint64_t &Device, std::uint64_t &Inode)
+{
+    const int fd = ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    Device = st.st_dev;
+    Inode = st.st_ino;
+    return fd;
+}
+
+} // namespace
+
+TForwardProducer::TForwardProducer(std::shared_ptr<TForwardQueue> Queue, TTracerEngine &Engine, QString CollectorTag)
+    : FQueue(std::move(Queue))
+    , FEngine(&Engine)
+    , FCollectorTag(std::move(CollectorTag))
+{
+    AttachTraceObserver(Engine, this);
+}
+
+TForwardProducer::~TForwardProducer()
+{
+    Detach();
+}
+
+void TForwardProducer::Detach()
+{
+    if (FEngine != nullptr) {
+        DetachTraceObserver(*FEngine, this);
+        FEngine = nullptr;
+    }
+    Seal(false);
+}
+
+// The run ends where its last record ends. Successor: a later run of this
+// log follows (it is about to be registered).
+void TForwardProducer::Seal(bool Successor)
+{
+    if (!FRun)
+        return;
+    FRun->EndOffset = FLastEnd;
+    FRun->EndNumber = FLastNumber + 1;
+    FRun->AwaitsSuccessor = Successor;
+    FRun->Sealed.store(true, std::memory_order_release);
+    FRun.reset();
+    FQueue->WakeReader();
+}
+
+// The tracer's title; a tracer that has not loaded its settings has none
+// yet, and the application's stands for it.
+QString TForwardProducer::AppTitle() const
+{
+    if (FEngine != nullptr && !FEngine->AppTitle().isEmpty())
+        return FEngine->AppTitle();
+    return ApplicationTitle();
+}
+
+void TForwardProducer::LogEnding(const QString &Path)
+{
+    Seal(true);
+    // Before the log is emptied: what an earlier process left unsent in it
+    // stays readable through a descriptor opened now.
+    if (!FEarlierChecked)
+        TakeUpEarlierProcess(Path, -1);
+}
+
+void TForwardProducer::RunStarted(const TLogRun &Run)
+{
+    Seal(true);
+    if (!FEarlierChecked)
+        TakeUpEarlierProcess(Run.Path, Run.Offset);
+    auto run = std::make_shared<TLogRunFile>();
+    run->Id = FQueue->NextRunId();
+    run->Path = Run.Path;
+    run->AppTitle = AppTitle();
+    run->Fd = OpenForReading(Run.Path, run->Device, run->Inode);
+    run->Start = Run.Offset;
+    run->FirstNumber = Run.FirstNumber;
+    if (!FStartMarked && !FEarlierPending && run->Fd >= 0) {
+        // The first run of this forwarder, and nothing older waits: what
+        // the log holds before it is not this forwarder's to send, what
+        // follows is, even when none of it reaches the collector before the
+        // application ends.
+        const TForwardState start{run->Device, run->Inode, Run.Offset, Run.FirstNumber - 1,
+                                  Run.Offset, Run.FirstNumber - 1};
+        start.Write(TForwardState::PathFor(Run.Path, FCollectorTag));
+    }
+    FStartMarked = true;
+    FLastNumber = Run.FirstNumber - 1;
+    FLastEnd = Run.Offset;
+    FRun = run;
+    FQueue->AddRun(std::move(run));
+    FQueue->WakeReader();
+}
+
+void TForwardProducer::Logged(const TLoggedRecord &Record)
+{
+    if (!FRun) [[unlikely]]
+        return;
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    TQueuedRecord header;
+    header.Run = FRun->Id;
+    header.Number = Record.Number;
+    header.Level = Record.Level;
+    header.Micros = std::int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+    header.LogEnd = Record.LogEnd;
+    header.Flags = Record.Dump ? TQueuedRecord::DumpFlag : 0;
+    FLastNumber = Record.Number;
+    FLastEnd = Record.LogEnd;
+    if (!FQueue->Push(header, Record.Text)) [[unlikely]]
+        FRun->NoteDropped(Record.Number, Record.LogEnd);
+    FQueue->WakeReaderIfSleeping();
+}
+
+void TForwardProducer::EngineGone()
+{
+    FEngine = nullptr;
+    Seal(false);
+}
+
+// The state file of this log and collector names how far an earlier process
+// had its records acknowledged. When it names this very file, the records
+// after that, up to Until (where this process's first run begins; -1: the
+// file's present end), are a run of their own, read back from the file.
+// When it names a file that is gone and records were still unsent, they are
+// a run without a file, which the reader reports as lost.
+void TForwardProducer::TakeUpEarlierProcess(const QString &Path, std::int64_t Until)
+{
+    FEarlierChecked = true;
+    const std::optional<TForwardState> state = TForwardState::Read(TForwardState::PathFor(Path, FCollectorTag));
+    if (!state)
+        return;
+    auto run = std::make_shared<TLogRunFile>();
+    run->Id = FQueue->NextRunId();
+    run->Path = Path;
+    run->AppTitle = AppTitle();
+    run->Resumed = true;
+    run->Start = state->AckedEnd;
+    run->FirstNumber = state->AckedNumber + 1;
+    run->Fd = OpenForReading(Path, run->Device, run->Inode);
+    struct stat st {};
+    const bool same = run->Fd >= 0 && run->Device == state->Device && run->Inode == state->Inode
+                      && ::fstat(run->Fd, &st) == 0 && st.st_size >= state->AckedEnd;
+    if (same) {
+        run->EndOffset = Until >= 0 ? Until : std::int64_t(st.st_size);
+        run->EndNumber = -1; // numbered as the file says
+    } else {
+        if (run->Fd >= 0)
+            ::close(run->Fd);
+        run->Fd = -1;
+        run->EndOffset = state->LoggedEnd;
+        run->EndNumber = state->LoggedNumber + 1;
+    }
+    if (run->EndOffset <= run->Start)
+        return; // everything was acknowledged
+    FEarlierPending = true;
+    run->AwaitsSuccessor = true; // this process's first run follows at once
+    run->Sealed.store(true, std::memory_order_release);
+    FQueue->AddRun(std::move(run));
+}
+
+} // namespace Orbalog

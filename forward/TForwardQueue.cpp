@@ -1,0 +1,175 @@
+#include "TForwardQueue.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace Orbalog {
+
+namespace {
+
+constexpr std::size_t Align8(std::size_t Value)
+{
+    return (Value + 7) & ~std::size_t(7);
+}
+
+} // namespace
+
+// ---- the ring ----------------------------------------------------------------
+
+TRecordRing::TRecordRing(std::size_t Capacity)
+    : FWords(std::make_unique<std::uint64_t[]>(Align8(Capacity) / 8))
+    , FData(reinterpret_cast<char *>(FWords.get()))
+    , FCapacity(Align8(Capacity))
+{
+}
+
+std::size_t TRecordRing::FreeForWriter()
+{
+    FReadSeen = FRead.load(std::memory_order_acquire);
+    return FCapacity - static_cast<std::size_t>(FWrite.load(std::memory_order_relaxed) - FReadSeen);
+}
+
+// An entry lies whole between the ring's start and end: one that would run
+// past the end goes to the start, the rest of the lap marked unused.
+bool TRecordRing::Push(const TQueuedRecord &Header, std::string_view Text)
+{
+    const std::size_t size = Align8(sizeof(TQueuedRecord) + Text.size());
+    const std::uint64_t write = FWrite.load(std::memory_order_relaxed);
+    const std::size_t at = static_cast<std::size_t>(write % FCapacity);
+    const std::size_t skip = at + size > FCapacity ? FCapacity - at : 0;
+    const std::size_t needed = skip + size;
+    if (needed > FCapacity)
+        return false;
+    if (FCapacity - static_cast<std::size_t>(write - FReadSeen) < needed) {
+        FReadSeen = FRead.load(std::memory_order_acquire);
+        if (FCapacity - static_cast<std::size_t>(write - FReadSeen) < needed)
+            return false;
+    }
+    if (skip != 0) {
+        const std::uint32_t unused = 0;
+        std::memcpy(FData + at, &unused, sizeof unused);
+    }
+    char *entry = FData + (skip != 0 ? 0 : at);
+    TQueuedRecord header = Header;
+    header.Size = static_cast<std::uint32_t>(size);
+    header.TextLength = static_cast<std::uint32_t>(Text.size());
+    std::memcpy(entry, &header, sizeof header);
+    if (!Text.empty())
+        std::memcpy(entry + sizeof header, Text.data(), Text.size());
+    FWrite.store(write + needed, std::memory_order_release);
+    return true;
+}
+
+const TQueuedRecord *TRecordRing::Peek()
+{
+    for (;;) {
+        const std::uint64_t read = FRead.load(std::memory_order_relaxed);
+        if (read == FWriteSeen) {
+            FWriteSeen = FWrite.load(std::memory_order_acquire);
+            if (read == FWriteSeen)
+                return nullptr;
+        }
+        const std::size_t at = static_cast<std::size_t>(read % FCapacity);
+        std::uint32_t size = 0;
+        std::memcpy(&size, FData + at, sizeof size);
+        if (size != 0)
+            return reinterpret_cast<const TQueuedRecord *>(FData + at);
+        FRead.store(read + (FCapacity - at), std::memory_order_release);
+    }
+}
+
+void TRecordRing::Pop()
+{
+    const TQueuedRecord *entry = Peek();
+    if (entry == nullptr)
+        return;
+    FRead.store(FRead.load(std::memory_order_relaxed) + entry->Size, std::memory_order_release);
+}
+
+bool TRecordRing::Empty()
+{
+    return Peek() == nullptr;
+}
+
+// ---- runs ----------------------------------------------------------------------
+
+TLogRunFile::~TLogRunFile()
+{
+    if (Fd >= 0)
+        ::close(Fd);
+}
+
+// ---- the queue -------------------------------------------------------------------
+
+TForwardQueue::TForwardQueue(std::size_t Capacity)
+    : FRing(Capacity)
+    , FWakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+}
+
+TForwardQueue::~TForwardQueue()
+{
+    if (FWakeFd >= 0)
+        ::close(FWakeFd);
+}
+
+bool TForwardQueue::Push(const TQueuedRecord &Header, std::string_view Text)
+{
+    if (FHeadersOnly && FRing.FreeForWriter() >= FRing.Capacity() / 2)
+        FHeadersOnly = false;
+    if (!FHeadersOnly) {
+        // A text longer than a quarter of the ring is read back from the log.
+        if (Text.size() <= FRing.Capacity() / 4 && FRing.Push(Header, Text))
+            return true;
+        FHeadersOnly = Text.size() <= FRing.Capacity() / 4;
+    }
+    TQueuedRecord header = Header;
+    header.Flags |= TQueuedRecord::TextOnDisk;
+    return FRing.Push(header, std::string_view());
+}
+
+void TForwardQueue::AddRun(std::shared_ptr<TLogRunFile> Run)
+{
+    const std::lock_guard<std::mutex> lock(FRunsMutex);
+    FRuns.push_back(std::move(Run));
+    // The oldest runs still waiting are given up beyond the bound (never the
+    // newest, which the tracer writes).
+    std::size_t waiting = 0;
+    for (auto it = FRuns.rbegin(); it != FRuns.rend(); ++it) {
+        if ((*it)->Evicted.load(std::memory_order_relaxed))
+            continue;
+        if (++waiting > MaxOpenRuns)
+            (*it)->Evicted.store(true, std::memory_order_release);
+    }
+}
+
+std::vector<std::shared_ptr<TLogRunFile>> TForwardQueue::Runs() const
+{
+    const std::lock_guard<std::mutex> lock(FRunsMutex);
+    return FRuns;
+}
+
+void TForwardQueue::RemoveRun(const std::shared_ptr<TLogRunFile> &Run)
+{
+    const std::lock_guard<std::mutex> lock(FRunsMutex);
+    std::erase(FRuns, Run);
+}
+
+void TForwardQueue::WakeReader()
+{
+    if (!FReaderSleeping.exchange(false, std::memory_order_acq_rel))
+        return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(FWakeFd, &one, sizeof one);
+}
+
+void TForwardQueue::DrainWake()
+{
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t read = ::read(FWakeFd, &count, sizeof count);
+}
+
+} // namespace Orbalog

@@ -1,0 +1,38 @@
+#pragma once
+// The forwarder's state file beside the log: how far the collector has
+// acknowledged the log, so that an application restarted with RestartTrace
+// sends what it had not, and nothing twice. One file per log and collector:
+// "<log without its extension>.<transport>-<host>-<port>.FWD", one line:
+//
+//     orbalog-forward 1 <device> <inode> <acknowledged end> <acknowledged number> <logged end> <logged number>
+//
+// The file is identified by device and inode (a fresh start replaces the
+// log by another file); "end" is where the record ends in it. Internal to
+// Orbalog::Forward.
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace Orbalog {
+
+struct TForwardState
+{
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::int64_t AckedEnd = 0;
+    std::int32_t AckedNumber = -1;
+    std::int64_t LoggedEnd = 0;
+    std::int32_t LoggedNumber = -1;
+
+    static QString PathFor(const QString &LogPath, const QString &CollectorTag);
+    static std::optional<TForwardState> Read(const QString &Path);
+    // Written whole under another name, then renamed: a crash leaves the old
+    // state or the new one. False when it could not be written.
+    bool Write(const QString &Path) const;
+
+    bool operator==(const TForwardState &) const = default;
+};
+
+} // namespace Orbalog

@@ -1,0 +1,191 @@
+#include "TLogReader.h"
+
+#include <Orbalog/DateTime.h>
+#include <Orbalog/TTracerEngine.h>
+
+#include <QDateTime>
+
+#include <cerrno>
+
+#include <unistd.h>
+
+namespace Orbalog {
+
+namespace {
+
+constexpr std::string_view SeparatorPrefix = "------  ";
+constexpr std::string_view SeparatorSuffix = " ------";
+constexpr std::string_view DumpLinePrefix = "        ";
+constexpr std::string_view RangePrefix = "        Range: ";
+constexpr std::size_t ReadChunk = 64 * 1024;
+
+bool IsSeparator(std::string_view Line)
+{
+    return Line.size() >= SeparatorPrefix.size() + SeparatorSuffix.size() && Line.starts_with(SeparatorPrefix)
+           && Line.ends_with(SeparatorSuffix);
+}
+
+} // namespace
+
+std::optional<std::int32_t> TLogReader::RecordNumber(std::string_view Line, std::size_t &PrefixLength)
+{
+    std::size_t i = 0;
+    while (i < Line.size() && i < 5 && Line[i] == ' ')
+        ++i;
+    const std::size_t blanks = i;
+    const bool negative = i < Line.size() && Line[i] == '-';
+    if (negative)
+        ++i;
+    const std::size_t firstDigit = i;
+    std::int64_t value = 0;
+    while (i < Line.size() && Line[i] >= '0' && Line[i] <= '9' && i - firstDigit < 10) {
+        value = value * 10 + (Line[i] - '0');
+        ++i;
+    }
+    if (i == firstDigit)
+        return std::nullopt;
+    const std::size_t width = i - blanks;
+    if ((width < 6 && blanks + width != 6) || (width >= 6 && blanks != 0))
+        return std::nullopt;
+    if (Line.size() < i + 2 || Line[i] != ' ' || Line[i + 1] != ' ')
+        return std::nullopt;
+    if (negative)
+        value = -value;
+    if (value < INT32_MIN || value > INT32_MAX)
+        return std::nullopt;
+    PrefixLength = i + 2;
+    return static_cast<std::int32_t>(value);
+}
+
+std::optional<std::int64_t> TLogReader::SeparatorTime(std::string_view Line)
+{
+    if (!IsSeparator(Line))
+        return std::nullopt;
+    const std::string_view text =
+        Line.substr(SeparatorPrefix.size(), Line.size() - SeparatorPrefix.size() - SeparatorSuffix.size());
+    const TFormatSettings &settings = FormatSettings();
+    const QDateTime moment =
+        QDateTime::fromString(QString::fromUtf8(text.data(), qsizetype(text.size())),
+                              settings.ShortDateFormat + QLatin1Char(' ') + settings.LongTimeFormat);
+    if (!moment.isValid())
+        return std::nullopt;
+    return moment.toMSecsSinceEpoch() * 1000;
+}
+
+void TLogReader::Forget()
+{
+    FFd = -1;
+    FStart = 0;
+    FBytes.clear();
+    FSeparatorMicros.reset();
+    FSeparatorAt = -1;
+}
+
+// Reads from Offset on, enough for at least one whole line when the file
+// holds one there.
+bool TLogReader::Fill(int Fd, std::int64_t Offset)
+{
+    FFd = Fd;
+    FStart = Offset;
+    FBytes.clear();
+    std::size_t want = ReadChunk;
+    for (;;) {
+        const std::size_t had = FBytes.size();
+        FBytes.resize(had + want);
+        ssize_t n;
+        do
+            n = ::pread(Fd, FBytes.data() + had, want, static_cast<off_t>(Offset + std::int64_t(had)));
+        while (n < 0 && errno == EINTR);
+        FBytes.resize(had + (n > 0 ? std::size_t(n) : 0));
+        if (n <= 0)
+            return n == 0;
+        if (FBytes.find("\r\n", had > 0 ? had - 1 : 0) != std::string::npos || std::size_t(n) < want)
+            return true;
+        want = FBytes.size(); // a line longer than what was read: read as much again
+    }
+}
+
+bool TLogReader::LineAt(int Fd, std::int64_t Offset, std::string_view &Line, std::int64_t &Next)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (Fd == FFd && Offset >= FStart && Offset <= FStart + std::int64_t(FBytes.size())) {
+            const std::size_t at = static_cast<std::size_t>(Offset - FStart);
+            const std::size_t end = FBytes.find("\r\n", at);
+            if (end != std::string::npos) {
+                Line = std::string_view(FBytes).substr(at, end - at);
+                Next = FStart + std::int64_t(end + 2);
+                return true;
+            }
+        }
+        if (attempt == 0 && !Fill(Fd, Offset))
+            return false;
+    }
+    return false;
+}
+
+TLogReader::TStatus TLogReader::Read(int Fd, std::int64_t Offset, std::int32_t Expected, bool BannerRestarts,
+                                     std::int64_t KnownEnd, TRecord &Out)
+{
+    // What the last separator said holds for this record only when nothing
+    // was skipped since: the reader went on from where it stopped.
+    const bool continuing = Fd == FFd && Offset == FSeparatorAt;
+    std::optional<std::int64_t> micros = continuing ? FSeparatorMicros : std::nullopt;
+    std::int64_t pos = Offset;
+    std::string_view line;
+    std::int64_t next = 0;
+    for (;;) {
+        if (KnownEnd >= 0 && pos >= KnownEnd)
+            return TStatus::Mismatch;
+        if (!LineAt(Fd, pos, line, next))
+            return TStatus::NotYet;
+        if (!IsSeparator(line))
+            break;
+        micros = SeparatorTime(line);
+        pos = next;
+    }
+    std::size_t prefix = 0;
+    const std::optional<std::int32_t> number = RecordNumber(line, prefix);
+    if (!number)
+        return TStatus::Mismatch;
+    const std::string_view message = line.substr(prefix);
+    if (*number != Expected && !(BannerRestarts && message == TTracerEngine::Banner))
+        return TStatus::Mismatch;
+    Out.Number = *number;
+    Out.Dump = false;
+    Out.Text.assign(message);
+    Out.Micros = micros;
+    pos = next;
+
+    bool first = true;
+    for (;;) {
+        if (KnownEnd >= 0 && pos >= KnownEnd)
+            break;
+        if (!LineAt(Fd, pos, line, next))
+            return TStatus::NotYet;
+        if (first && line.starts_with(RangePrefix))
+            Out.Dump = true;
+        first = false;
+        if (Out.Dump) {
+            if (!line.starts_with(DumpLinePrefix))
+                break;
+            Out.Text += '\n';
+        } else {
+            std::size_t ignored = 0;
+            const std::optional<std::int32_t> following = RecordNumber(line, ignored);
+            if (IsSeparator(line) || (following && *following == Out.Number + 1)
+                || (following && BannerRestarts && line.substr(ignored) == TTracerEngine::Banner))
+                break;
+            Out.Text += "\r\n"; // the message itself held a line break
+        }
+        Out.Text += line;
+        pos = next;
+    }
+    if (KnownEnd >= 0 && pos != KnownEnd)
+        return TStatus::Mismatch;
+    Out.End = pos;
+    FSeparatorMicros = micros;
+    FSeparatorAt = pos;
+    return TStatus::Record;
+}
+
+} // namespace Orbalog
