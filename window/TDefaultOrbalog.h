@@ -110,7 +110,7 @@ public:
     void CommitTrace();
 
     template<class... Args>
-    void Trace(int Level, std::string_view Fmt, const Args &...Arguments)
+    void Trace(int Level, TFormatString<std::type_identity_t<Args>...> Fmt, const Args &...Arguments)
     {
         Tracer().Trace(Level, Fmt, Arguments...);
     }

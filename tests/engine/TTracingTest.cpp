@@ -248,7 +248,8 @@ private Q_SLOTS:
         events.attach(tracer);
         fx.advance(1);
         try {
-            tracer.Trace(1, "%d items", "seven");
+            const std::string_view misfit = "%d items"; // a format from a variable: checked at run time
+            tracer.Trace(1, misfit, "seven");
             QFAIL("no exception");
         } catch (const EConvertError &e) {
             QVERIFY2(QByteArray(e.what()).contains("%d items"), e.what());
@@ -258,7 +259,8 @@ private Q_SLOTS:
         tracer.CommitTrace();
         // Only the separator of the new second may have been written.
         QCOMPARE(fx.read("Trace.log"), log + "------  " + fx.now() + " ------\r\n");
-        QVERIFY_THROWS_EXCEPTION(EConvertError, tracer.Trace(0, "%s and %s", "one"));
+        const std::string_view tooFew = "%s and %s";
+        QVERIFY_THROWS_EXCEPTION(EConvertError, tracer.Trace(0, tooFew, "one"));
         QCOMPARE(tracer.ErrorLineCount(), 2);
         QCOMPARE(tracer.ErrorCount(), 0);
     }

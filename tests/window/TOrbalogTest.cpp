@@ -331,7 +331,8 @@ void TOrbalogTest::errorsReachTheCaller()
 {
     TOrbalog orbalog;
     orbalog.StartTrace();
-    QVERIFY_THROWS_EXCEPTION(EConvertError, orbalog.Trace(0, "%d", "not a number"));
+    const std::string_view misfit = "%d";
+    QVERIFY_THROWS_EXCEPTION(EConvertError, orbalog.Trace(0, misfit, "not a number"));
     orbalog.SetAutoDisabling(true);
     QVERIFY_THROWS_EXCEPTION(EConvertError, orbalog.SetDisableOnDate(QStringLiteral("01/01/2000")));
     QCOMPARE(orbalog.GetDisableOnDate(), QString()); // the former value stays
