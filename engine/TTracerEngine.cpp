@@ -55,6 +55,7 @@ TTracerEngine::~TTracerEngine()
     OnTraceError.Clear();
     OnLevelChange.Clear();
     OnStart.Clear();
+    d->FQuiet = true;
     d->FDisplay = nullptr;
     d->TakeHandedOver();
 }
@@ -153,6 +154,7 @@ void TTracerEnginePrivate::SetFileName(const QString &Value)
     FTracePath = ExpandFileName(name);
     FErrorPath = ExpandFileName(ChangeFileExt(name, QStringLiteral(".ERR")));
     q.OnStart(FSender);
+    Signal(TTracerSignal::Starting);
 }
 
 void TTracerEnginePrivate::AssignFiles()
@@ -223,8 +225,12 @@ void TTracerEnginePrivate::CloseOpenFiles()
 
 void TTracerEngine::SetTraceLevel(quint16 Value)
 {
+    const bool changed = Value != FTraceLevel;
     FTraceLevel = Value;
     OnLevelChange(d->FSender);
+    d->Signal(TTracerSignal::LevelChanged);
+    if (changed)
+        d->Signal(TTracerSignal::TraceLevelChanged);
 }
 
 QString TTracerEngine::GetTraceFileSize() const

@@ -1,6 +1,7 @@
 // The watch tracer: a text control that traces like the file tracer and
 // shows the newest records.
 
+#include "SignalTrail.h"
 #include "ThreadedRecords.h"
 #include "TracingFixture.h"
 
@@ -90,6 +91,35 @@ private Q_SLOTS:
         QCOMPARE(names, published);
         QVERIFY(watch->setProperty("Align", int(TTraceMemo::alNone)));
         QCOMPARE(watch->Align(), TTraceMemo::alNone);
+    }
+
+    // Each event followed at once by its signal, the watch level's setter
+    // included; the level, scrolling and date properties notify a change.
+    void signalsBesideEvents()
+    {
+        TWatchTracing watch;
+        SignalTrail<TWatchTracing> trail(watch);
+        using Trail = SignalTrail<TWatchTracing>;
+        watch.SetWatchLevel(2);
+        watch.SetWatchLevel(2);
+        QCOMPARE(trail.Take(),
+                 Trail::Pairs({"OnLevelChange"}) << "WatchLevelChanged 2" << Trail::Pairs({"OnLevelChange"}));
+        watch.StartTrace(); // loads the settings, which set both levels again
+        QCOMPARE(trail.Take(), Trail::Pairs({"OnLevelChange", "OnLevelChange", "OnStart", "OnTraceError", "OnTrace",
+                                             "OnTraceError", "OnTrace", "OnLevelChange"}));
+        watch.SetTraceLevel(3);
+        watch.Trace(3, "shown and logged");
+        watch.Trace(0, "error");
+        QCOMPARE(trail.Take(), Trail::Pairs({"OnLevelChange"}) << "TraceLevelChanged 3"
+                                   << Trail::Pairs({"OnTrace", "OnTraceError", "OnTrace"}));
+        watch.SetAutoScroll(false);
+        watch.SetAutoScroll(false);
+        watch.SetAutoScroll(true);
+        QCOMPARE(trail.Take(), (QStringList{"AutoScrollChanged false", "AutoScrollChanged true"}));
+        watch.StopTrace();
+        QCOMPARE(trail.Take(), Trail::Pairs({"OnTraceError", "OnTrace"}));
+        for (const char *property : {"TraceLevel", "WatchLevel", "AutoScroll", "DisableOnDate"})
+            QCOMPARE(NotifySignalOf(watch, property), QByteArray(property) + "Changed");
     }
 
     void workedExample()

@@ -76,6 +76,7 @@ private Q_SLOTS:
     void showTraceLeavesViewMark();
     void showAndHide();
     void errorsReachTheCaller();
+    void signalsPassedOn();
     void destructionNeitherStopsNorSaves();
     void componentsShareOneWindow();
     void ownerHandsTheWindowOn();
@@ -325,6 +326,39 @@ void TOrbalogTest::showAndHide()
     orbalog.StartTrace();
     QVERIFY(ViewTracing->isVisible());
     orbalog.StopTrace();
+}
+
+// The watch tracer's signals reach the component's own.
+void TOrbalogTest::signalsPassedOn()
+{
+    TOrbalog orbalog;
+    QStringList seen;
+    auto note = [&](const char *Name) { return [&seen, Name] { seen << QString::fromLatin1(Name); }; };
+    connect(&orbalog, &TOrbalog::Starting, this, note("Starting"));
+    connect(&orbalog, &TOrbalog::Traced, this, note("Traced"));
+    connect(&orbalog, &TOrbalog::ErrorTraced, this, note("ErrorTraced"));
+    connect(&orbalog, &TOrbalog::LevelChanged, this, note("LevelChanged"));
+    connect(&orbalog, &TOrbalog::TraceLevelChanged, this,
+            [&](quint16 v) { seen << QStringLiteral("trace %1").arg(v); });
+    connect(&orbalog, &TOrbalog::WatchLevelChanged, this,
+            [&](quint16 v) { seen << QStringLiteral("watch %1").arg(v); });
+    connect(&orbalog, &TOrbalog::AutoScrollChanged, this, [&](bool v) { seen << QStringLiteral("scroll %1").arg(v); });
+    connect(&orbalog, &TOrbalog::DisableOnDateChanged, this, [&](const QString &v) { seen << "date " + v; });
+    orbalog.SetWatchLevel(2);
+    orbalog.SetTraceLevel(1);
+    orbalog.StartTrace();
+    orbalog.Trace(0, "error");
+    orbalog.SetAutoScroll(false);
+    orbalog.SetAutoDisabling(true);
+    orbalog.SetDisableOnDate(QStringLiteral("01/01/2099"));
+    QCOMPARE(seen, (QStringList{"LevelChanged", "watch 2", "LevelChanged", "trace 1", "LevelChanged", "LevelChanged",
+                                "Starting", "ErrorTraced", "Traced", "ErrorTraced", "Traced", "LevelChanged",
+                                "ErrorTraced", "Traced", "scroll 0", "date 01/01/2099"}));
+    orbalog.StopTrace();
+    for (const char *property : {"TraceLevel", "WatchLevel", "AutoScroll", "DisableOnDate"}) {
+        const QMetaProperty p = orbalog.metaObject()->property(orbalog.metaObject()->indexOfProperty(property));
+        QCOMPARE(p.notifySignal().name(), QByteArray(property) + "Changed");
+    }
 }
 
 void TOrbalogTest::errorsReachTheCaller()

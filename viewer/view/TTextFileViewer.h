@@ -99,6 +99,8 @@ public:
 Q_SIGNALS:
     void LineCountProgress(qint64 Lines, qint64 Bytes);
     void LineCountSettled(qint64 Lines);
+    // Right after OnShowStatus, with the same caret position.
+    void StatusShown(int Line, int Column);
 
 private:
     void ShowStatus();
