@@ -1,4 +1,5 @@
 #include <Orbalog/TTracerEngine.h>
+#include "MessageRoute.h"
 #include "TraceScratch.h"
 #include "TracerAgent.h"
 
@@ -45,12 +46,14 @@ TTracerEngine::TTracerEngine(QObject *Sender, const TTracerVariation &Variation,
 {
 }
 
-// Records other threads handed over are written first, quietly: the
+// Qt's messages stop coming first, when the tracer takes them (see
+// MessageHandler.h). Records other threads handed over are written, quietly: the
 // component around the engine is half gone, so no event fires and nothing is
 // shown. Then the text files flush and close themselves: no buffered record of
 // a run still active is lost, and no end marker is written.
 TTracerEngine::~TTracerEngine()
 {
+    ForgetMessageTracer(this);
     OnTrace.Clear();
     OnTraceError.Clear();
     OnLevelChange.Clear();

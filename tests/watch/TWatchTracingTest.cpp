@@ -6,6 +6,7 @@
 #include "TracingFixture.h"
 
 #include <Orbalog/Exception.h>
+#include <Orbalog/MessageHandler.h>
 #include <Orbalog/TComponent.h>
 #include <Orbalog/TTextFileViewer.h>
 #include <Orbalog/TWatchTracing.h>
@@ -17,6 +18,8 @@
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTest>
+
+#include <thread>
 
 using namespace Orbalog;
 
@@ -137,6 +140,26 @@ private Q_SLOTS:
         watch.CommitTrace();
         QCOMPARE(fx.read("Trace.log"), crlf({dt1.toUtf8(), "     0  " + banner().toUtf8(),
                                                "     1  <<<<<< Start Tracing >>>>>>", "     2  Opening data.db"}));
+    }
+
+    // Qt's messages, from this thread and a worker, shown and logged.
+    void qtMessagesShownAndLogged()
+    {
+        TWatchTracing watch;
+        watch.StartTrace();
+        watch.SetTraceLevel(1);
+        watch.SetWatchLevel(2);
+        InstallMessageHandler(watch);
+        qWarning("from the GUI thread");
+        std::thread([] { qCritical("from a worker"); }).join();
+        QCoreApplication::processEvents();
+        UninstallMessageHandler();
+        qWarning("not traced");
+        const QStringList shown = lines(watch.Lines()).mid(3);
+        QCOMPARE(shown, (QStringList{"     2  Warning: from the GUI thread", "     3  Critical: from a worker"}));
+        watch.StopTrace();
+        QVERIFY(fx.read("Trace.log").contains("     2  Warning: from the GUI thread\r\n     3  Critical: from a worker\r\n"));
+        QVERIFY(fx.read("Trace.ERR").contains("     2:     3 Critical: from a worker\r\n"));
     }
 
     void errorsShowInTheLogForm()
