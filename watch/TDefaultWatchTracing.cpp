@@ -1,4 +1,5 @@
 #include <Orbalog/TDefaultWatchTracing.h>
+#include <Orbalog/TTraceLinesModel.h>
 #include <Orbalog/TWatchTracing.h>
 
 #include <Orbalog/private/Application.h>
@@ -89,6 +90,13 @@ void TDefaultWatchTracing::SetWatchLevel(quint16 Value)
     Q_EMIT LevelChanged();
     if (changed)
         Q_EMIT WatchLevelChanged(Value);
+}
+
+TTraceLinesModel *TDefaultWatchTracing::LinesModel()
+{
+    if (FLinesModel == nullptr)
+        FLinesModel = new TTraceLinesModel(*this, this);
+    return FLinesModel;
 }
 
 void TDefaultWatchTracing::SetAutoScroll(bool Value)

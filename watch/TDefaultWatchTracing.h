@@ -14,6 +14,8 @@
 
 namespace Orbalog {
 
+class TTraceLinesModel;
+
 class ORBALOG_WIDGETS_EXPORT TDefaultWatchTracing : public TTraceMemo, public TTracerEngine
 {
     Q_OBJECT
@@ -57,6 +59,11 @@ public:
     // The lines collected while AutoScroll is off.
     const TTraceLines &HoldLines() const { return FHoldLines; }
 
+    // A read-only Qt list model over the lines shown (not the held ones), for
+    // views of the application's own; made at the first call, and owned by
+    // the tracer.
+    TTraceLinesModel *LinesModel();
+
 Q_SIGNALS:
     // Each right after its event, on the tracer's thread.
     void Traced();       // OnTrace: a record reached the log
@@ -76,6 +83,7 @@ private:
     std::unique_ptr<Parts> FParts;
 
     TTraceLines FHoldLines;
+    TTraceLinesModel *FLinesModel = nullptr;
     quint16 FWatchLevel = 0;
     bool FAutoScroll = true;
 };
