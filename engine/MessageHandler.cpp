@@ -37,10 +37,11 @@ struct TRoute
     int Busy = 0;         // calls using Tracer now
 };
 
+// Never destroyed: Qt may send a message while the program's statics go.
 TRoute &Route()
 {
-    static TRoute route;
-    return route;
+    static TRoute *const route = new TRoute;
+    return *route;
 }
 
 // Calls of our handler on this thread under way: 1 while one traces.
@@ -74,6 +75,23 @@ const char *KindOf(QtMsgType Type)
     case QtFatalMsg: return "Fatal";
     }
     return "Critical";
+}
+
+// The text of the record a message makes (see MessageHandler.h).
+QString MessageRecordText(QtMsgType Type, const QMessageLogContext &Context, const QString &Message)
+{
+    QString text = QString::fromLatin1(KindOf(Type));
+    if (Context.category != nullptr && *Context.category != '\0' && qstrcmp(Context.category, "default") != 0)
+        text += QStringLiteral(" [") + QString::fromUtf8(Context.category) + u']';
+    text += QStringLiteral(": ");
+    QString message = Message;
+    message.replace(QStringLiteral("\r\n"), QStringLiteral(" | "));
+    message.replace(u'\n', QStringLiteral(" | "));
+    message.replace(u'\r', QStringLiteral(" | "));
+    text += message;
+    if (Context.file != nullptr && *Context.file != '\0')
+        text += QStringLiteral("  (") + QString::fromUtf8(Context.file) + u':' + QString::number(Context.line) + u')';
+    return text;
 }
 
 // A qFatal sent on a thread other than the tracer's is about to end the
@@ -194,22 +212,6 @@ void Forget(std::unique_lock<std::mutex> &Lock)
 }
 
 } // namespace
-
-QString MessageRecordText(QtMsgType Type, const QMessageLogContext &Context, const QString &Message)
-{
-    QString text = QString::fromLatin1(KindOf(Type));
-    if (Context.category != nullptr && *Context.category != '\0' && qstrcmp(Context.category, "default") != 0)
-        text += QStringLiteral(" [") + QString::fromUtf8(Context.category) + u']';
-    text += QStringLiteral(": ");
-    QString message = Message;
-    message.replace(QStringLiteral("\r\n"), QStringLiteral(" | "));
-    message.replace(u'\n', QStringLiteral(" | "));
-    message.replace(u'\r', QStringLiteral(" | "));
-    text += message;
-    if (Context.file != nullptr && *Context.file != '\0')
-        text += QStringLiteral("  (") + QString::fromUtf8(Context.file) + u':' + QString::number(Context.line) + u')';
-    return text;
-}
 
 void InstallMessageHandler(TTracerEngine &Tracer, QObject &Component, const TMessageLevels &Levels)
 {

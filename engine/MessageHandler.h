@@ -78,8 +78,4 @@ void InstallMessageHandler(Tracer &T, const TMessageLevels &Levels = {})
 // no handler is installed.
 ORBALOG_CORE_EXPORT void UninstallMessageHandler();
 
-// The text of the record a message makes.
-ORBALOG_CORE_EXPORT QString MessageRecordText(QtMsgType Type, const QMessageLogContext &Context,
-                                              const QString &Message);
-
 } // namespace Orbalog

@@ -283,11 +283,15 @@ private Q_SLOTS:
         tracer->StartTrace();
         InstallMessageHandler(*tracer);
         std::atomic<bool> stop{false};
+        std::atomic<int> sent{0};
         std::thread worker([&] {
-            while (!stop.load())
+            while (!stop.load()) {
                 qDebug("busy");
+                ++sent;
+            }
         });
-        QTest::qWait(20);
+        while (sent.load() < 10)
+            std::this_thread::yield();
         tracer.reset();
         stop = true;
         worker.join();

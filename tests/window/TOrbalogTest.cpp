@@ -5,6 +5,7 @@
 #include "TracingFixture.h"
 
 #include <Orbalog/Exception.h>
+#include <Orbalog/MessageHandler.h>
 #include <Orbalog/TComponent.h>
 #include <Orbalog/TOrbalog.h>
 #include <Orbalog/TViewTracing.h>
@@ -77,6 +78,7 @@ private Q_SLOTS:
     void showAndHide();
     void errorsReachTheCaller();
     void signalsPassedOn();
+    void qtMessagesIntoTheWindow();
     void destructionNeitherStopsNorSaves();
     void componentsShareOneWindow();
     void ownerHandsTheWindowOn();
@@ -359,6 +361,26 @@ void TOrbalogTest::signalsPassedOn()
         const QMetaProperty p = orbalog.metaObject()->property(orbalog.metaObject()->indexOfProperty(property));
         QCOMPARE(p.notifySignal().name(), QByteArray(property) + "Changed");
     }
+}
+
+// Qt's messages into the window's watch tracer: shown and logged; the
+// handler goes with the window.
+void TOrbalogTest::qtMessagesIntoTheWindow()
+{
+    const QtMessageHandler before = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(before);
+    auto orbalog = std::make_unique<TOrbalog>();
+    orbalog->StartTrace();
+    InstallMessageHandler(orbalog->WatchTracer());
+    qCritical("lost the server");
+    const TTraceLines &shown = orbalog->WatchTracer().Lines();
+    QVERIFY(shown.Line(shown.Count() - 1).endsWith(u"  Critical: lost the server"));
+    orbalog->CommitTrace();
+    QVERIFY(fx.read("Trace.log").contains("  Critical: lost the server\r\n"));
+    orbalog.reset(); // the window and its tracer go
+    const QtMessageHandler after = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(after);
+    QVERIFY(after == before);
 }
 
 void TOrbalogTest::errorsReachTheCaller()
