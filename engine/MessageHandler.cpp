@@ -171,18 +171,23 @@ void Handle(QtMsgType Type, const QMessageLogContext &Context, const QString &Me
     if (tracer != nullptr) {
         ++Depth;
         try {
-            const bool ownThread = QThread::currentThread() == component->thread();
             tracer->Trace(level, "%s", MessageRecordText(Type, Context, Message));
-            if (Type == QtFatalMsg) {
-                if (ownThread)
-                    tracer->CommitTrace();
-                else
-                    written = AskToWrite(tracer, component);
-            }
         } catch (const std::exception &e) {
             failure = QString::fromUtf8(e.what());
         } catch (...) {
             failure = QStringLiteral("an unknown failure");
+        }
+        // Whatever became of the record, what was traced before it goes out.
+        if (Type == QtFatalMsg) {
+            if (QThread::currentThread() != component->thread()) {
+                written = AskToWrite(tracer, component);
+            } else {
+                try {
+                    tracer->CommitTrace();
+                } catch (...) {
+                    // What it could not write is lost with the process.
+                }
+            }
         }
         --Depth;
         {
