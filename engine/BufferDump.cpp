@@ -132,7 +132,7 @@ void TTracerEnginePrivate::DumpBuffer(int Level, std::string_view Caption, std::
         if (toLog) {
             if (q.AlwaysCommit)
                 Commit();
-            q.OnTrace(FSender);
+            FireTrace();
         }
     }
     if (FDisplay)
@@ -152,7 +152,7 @@ void TTracerEnginePrivate::CopyDumpToErrorFile(std::string_view Caption, std::st
     ++FErrorLineCount;
     ++FErrorCount;
     FErrorFile.Flush();
-    q.OnTraceError(FSender);
+    FireTraceError();
 }
 
 // One line after the header, written and counted when logged, held when

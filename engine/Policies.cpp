@@ -100,7 +100,11 @@ void TTracerEngine::SetDisableDate(const QString &Value)
     d->FDisableDate = StrToDate(Value.toStdString());
     if (Date() > d->FDisableDate)
         throw EConvertError(Value.toStdString() + " is not a valid Date");
-    d->FDisableOnDate = QString::fromStdString(DateToStr(d->FDisableDate));
+    const QString text = QString::fromStdString(DateToStr(d->FDisableDate));
+    if (text == d->FDisableOnDate)
+        return;
+    d->FDisableOnDate = text;
+    d->Signal(TTracerSignal::DisableOnDateChanged);
 }
 
 } // namespace Orbalog

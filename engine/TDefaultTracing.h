@@ -21,7 +21,7 @@ class ORBALOG_CORE_EXPORT TDefaultTracing : public TComponent, public TTracerEng
     Q_PROPERTY(QString FileName MEMBER FileName)
     Q_PROPERTY(bool AutoRestart MEMBER AutoRestart)
     Q_PROPERTY(bool AlwaysCommit MEMBER AlwaysCommit)
-    Q_PROPERTY(QString DisableOnDate READ DisableOnDate WRITE SetDisableDate)
+    Q_PROPERTY(QString DisableOnDate READ DisableOnDate WRITE SetDisableDate NOTIFY DisableOnDateChanged)
     Q_PROPERTY(bool AutoDisabling MEMBER AutoDisabling)
     Q_PROPERTY(quint16 RestartLevel MEMBER RestartLevel)
     Q_PROPERTY(bool AutoReset MEMBER AutoReset)
@@ -30,11 +30,22 @@ class ORBALOG_CORE_EXPORT TDefaultTracing : public TComponent, public TTracerEng
     Q_PROPERTY(bool AutoFallBack MEMBER AutoFallBack)
     Q_PROPERTY(quint16 FallBackLevel MEMBER FallBackLevel)
     Q_PROPERTY(quint16 FallBackAfterLine MEMBER FallBackAfterLine)
-    Q_PROPERTY(quint16 TraceLevel READ TraceLevel WRITE SetTraceLevel)
+    Q_PROPERTY(quint16 TraceLevel READ TraceLevel WRITE SetTraceLevel NOTIFY TraceLevelChanged)
 
 public:
     explicit TDefaultTracing(QObject *AOwner = nullptr);
     ~TDefaultTracing() override;
+
+Q_SIGNALS:
+    // Each right after its event, on the tracer's thread.
+    void Traced();       // OnTrace: a record reached the log
+    void ErrorTraced();  // OnTraceError: a record reached the error file
+    void LevelChanged(); // OnLevelChange: the trace level was set, changed or not
+    void Starting();     // OnStart: a run starts, its paths known, no file opened yet
+
+    // The properties set through setters took another value.
+    void TraceLevelChanged(quint16 Value);
+    void DisableOnDateChanged(const QString &Value);
 };
 
 } // namespace Orbalog

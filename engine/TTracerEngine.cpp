@@ -1,4 +1,5 @@
 #include <Orbalog/TTracerEngine.h>
+#include "MessageRoute.h"
 #include "TraceScratch.h"
 #include "TracerAgent.h"
 
@@ -45,16 +46,19 @@ TTracerEngine::TTracerEngine(QObject *Sender, const TTracerVariation &Variation,
 {
 }
 
-// Records other threads handed over are written first, quietly: the
+// Qt's messages stop coming first, when the tracer takes them (see
+// MessageHandler.h). Records other threads handed over are written, quietly: the
 // component around the engine is half gone, so no event fires and nothing is
 // shown. Then the text files flush and close themselves: no buffered record of
 // a run still active is lost, and no end marker is written.
 TTracerEngine::~TTracerEngine()
 {
+    ForgetMessageTracer(this);
     OnTrace.Clear();
     OnTraceError.Clear();
     OnLevelChange.Clear();
     OnStart.Clear();
+    d->FQuiet = true;
     d->FDisplay = nullptr;
     d->TakeHandedOver();
     d->NotifyEngineGone();
@@ -154,6 +158,7 @@ void TTracerEnginePrivate::SetFileName(const QString &Value)
     FTracePath = ExpandFileName(name);
     FErrorPath = ExpandFileName(ChangeFileExt(name, QStringLiteral(".ERR")));
     q.OnStart(FSender);
+    Signal(TTracerSignal::Starting);
 }
 
 void TTracerEnginePrivate::AssignFiles()
@@ -230,8 +235,12 @@ void TTracerEnginePrivate::CloseOpenFiles()
 
 void TTracerEngine::SetTraceLevel(quint16 Value)
 {
+    const bool changed = Value != FTraceLevel;
     FTraceLevel = Value;
     OnLevelChange(d->FSender);
+    d->Signal(TTracerSignal::LevelChanged);
+    if (changed)
+        d->Signal(TTracerSignal::TraceLevelChanged);
 }
 
 QString TTracerEngine::GetTraceFileSize() const

@@ -6,11 +6,13 @@
 
 #include <Orbalog/DateTime.h>
 #include <Orbalog/Format.h>
+#include <Orbalog/FormatString.h>
 #include <Orbalog/OrbalogCoreExport.h>
 #include <Orbalog/TNotifyEvent.h>
 
 #include <QString>
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <ranges>
@@ -65,15 +67,20 @@ public:
     // as if traced there, at its next event-loop turn or its next own record.
     // Records of one thread keep their order. Every other operation belongs
     // to the tracer's thread, and so do the events and the display.
+    //
+    // A format written as a string literal is checked against the arguments'
+    // types while the program builds (<Orbalog/FormatString.h>); one held in
+    // a variable is checked when the record is formatted.
     template<class... Args>
-    void Trace(int Level, std::string_view Fmt, const Args &...Arguments)
+    void Trace(int Level, TFormatString<std::type_identity_t<Args>...> Fmt, const Args &...Arguments)
     {
-        if constexpr (sizeof...(Args) == 0) {
-            TraceArgs(Level, Fmt, FormatArgs());
-        } else {
-            const FormatArg list[] = {FormatArg(Arguments)...};
-            TraceArgs(Level, Fmt, FormatArgs(list));
-        }
+        // The argument list is a temporary of this call's full expression, so
+        // that a text an argument had to be converted to (a QString made from
+        // a QLatin1String or a QChar) lives until the record is formatted.
+        if constexpr (sizeof...(Args) == 0)
+            TraceArgs(Level, Fmt.View(), FormatArgs());
+        else
+            TraceArgs(Level, Fmt.View(), std::array<FormatArg, sizeof...(Args)>{FormatArg(Arguments)...});
     }
     void TraceArgs(int Level, std::string_view Fmt, FormatArgs Args);
 

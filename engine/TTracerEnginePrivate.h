@@ -49,6 +49,23 @@ public:
     // next record.
     enum class ResetStage { None, Closing, Keeping, Starting };
 
+    // Events, each followed by its signal (none while the engine goes).
+    void Signal(TTracerSignal Which)
+    {
+        if (!FQuiet)
+            FVariation.Emit(FSender, Which);
+    }
+    void FireTrace()
+    {
+        q.OnTrace(FSender);
+        Signal(TTracerSignal::Traced);
+    }
+    void FireTraceError()
+    {
+        q.OnTraceError(FSender);
+        Signal(TTracerSignal::ErrorTraced);
+    }
+
     // Lifecycle
     void SetFileName(const QString &Value);
     void StartTracing(quint16 Level);
@@ -158,6 +175,7 @@ public:
     TTraceDisplay *FDisplay;
     TTracerExtraKeys *FExtraKeys;
     TTraceTimeTexts *FTimes = nullptr;
+    bool FQuiet = false; // the component around the engine is being destroyed
 
     TTextFile FTraceFile;
     TTextFile FErrorFile;

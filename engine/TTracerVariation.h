@@ -6,7 +6,20 @@
 #include <cstdint>
 #include <string>
 
+class QObject;
+
 namespace Orbalog {
+
+// The Qt signals of a tracer component: one beside each event, emitted right
+// after it, and the change signals of the properties the engine sets.
+enum class TTracerSignal {
+    Traced,               // beside OnTrace
+    ErrorTraced,          // beside OnTraceError
+    LevelChanged,         // beside OnLevelChange
+    Starting,             // beside OnStart
+    TraceLevelChanged,    // TraceLevel took another value
+    DisableOnDateChanged, // DisableOnDate took another value
+};
 
 // Date-and-time texts of the last time separator line produced for each
 // output. One set is shared by every tracer of a class that lives on one
@@ -40,6 +53,8 @@ struct TTracerVariation
     // Load fetches the application title afresh; otherwise the title is taken
     // once, when the tracer is created.
     bool TitleOnLoad;
+    // Emits Signal of the component Sender.
+    void (*Emit)(QObject *Sender, TTracerSignal Signal);
 };
 
 } // namespace Orbalog

@@ -62,7 +62,7 @@ void TTracerEnginePrivate::CopyRecordToErrorFile(int Level, RecordText &Text)
     if (Level == 0)
         ++FErrorCount;
     FErrorFile.Flush();
-    q.OnTraceError(FSender);
+    FireTraceError();
 }
 
 void TTracerEnginePrivate::LogRecord(int Level, RecordText &Text)
@@ -96,7 +96,7 @@ void TTracerEnginePrivate::AfterLogged()
     CheckAutoStop();
     if (q.AlwaysCommit)
         Commit();
-    q.OnTrace(FSender);
+    FireTrace();
 }
 
 // A time separator is due when the date-and-time text differs from the last

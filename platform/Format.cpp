@@ -35,8 +35,7 @@ namespace {
 using Kind = FormatArg::Kind;
 
 constexpr int MaxFloatDigits = 18;
-// The largest width, precision or argument index a format may give.
-constexpr int MaxCount = 1000000;
+constexpr int MaxCount = FormatMaxCount;
 
 struct Spec
 {

@@ -29,6 +29,9 @@
 // precision or index above 1,000,000, from the format or from '*'.
 //
 // Text is UTF-8 bytes throughout; QString arguments are converted to UTF-8.
+//
+// <Orbalog/FormatString.h> checks a format written as a string literal
+// against its arguments' types by the same rules while the program builds.
 
 #include <Orbalog/OrbalogCoreExport.h>
 
@@ -43,6 +46,9 @@ class QString;
 class QByteArray;
 
 namespace Orbalog {
+
+// The largest width, precision or argument index a format may give.
+inline constexpr int FormatMaxCount = 1000000;
 
 class FormatArg
 {
@@ -114,6 +120,44 @@ private:
 };
 
 using FormatArgs = std::span<const FormatArg>;
+
+namespace Detail {
+
+// The kind of FormatArg an argument of type T becomes, found by the same
+// overload resolution: the declarations below repeat FormatArg's constructors
+// one for one (keep them so; a test compares the two for every kind).
+template<FormatArg::Kind K>
+struct TFormatKindTag
+{
+    static constexpr FormatArg::Kind Value = K;
+};
+
+struct TFormatArgKind
+{
+    using Kind = FormatArg::Kind;
+    template<class T>
+        requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
+    static TFormatKindTag<std::is_signed_v<T> ? (sizeof(T) <= 4 ? Kind::Int : Kind::Int64)
+                                              : (sizeof(T) <= 4 ? Kind::UInt : Kind::UInt64)>
+    Of(T);
+    static void Of(bool) = delete;
+    static TFormatKindTag<Kind::Char> Of(char);
+    static TFormatKindTag<Kind::Float> Of(double);
+    static TFormatKindTag<Kind::Float> Of(float);
+    static TFormatKindTag<Kind::Float> Of(long double);
+    static TFormatKindTag<Kind::Text> Of(const char *);
+    static TFormatKindTag<Kind::Text> Of(char *);
+    static TFormatKindTag<Kind::Text> Of(std::string_view);
+    static TFormatKindTag<Kind::Text> Of(const std::string &);
+    static TFormatKindTag<Kind::QText> Of(const QString &);
+    static TFormatKindTag<Kind::Text> Of(const QByteArray &);
+    template<class T>
+        requires(!std::is_same_v<std::remove_cv_t<T>, char>)
+    static TFormatKindTag<Kind::Pointer> Of(T *);
+    static TFormatKindTag<Kind::Pointer> Of(std::nullptr_t);
+};
+
+} // namespace Detail
 
 // Appends the formatted text to Out. Out keeps its capacity, so a caller that
 // reuses one buffer formats without allocating. On EConvertError, Out may hold

@@ -41,8 +41,9 @@ if [ "${ORBALOG_TSAN:-0}" = 1 ]; then
   cmake -S . -B "$threaded" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS=-fsanitize=thread \
     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
     -DORBALOG_BUILD_BENCHMARKS=OFF -DORBALOG_BUILD_EXAMPLES=OFF
-  cmake --build "$threaded" -j"$(nproc)" --target TTracerEngineTest TWatchTracingTest TTextFileTest orbalog-crash-child
+  cmake --build "$threaded" -j"$(nproc)" --target TTracerEngineTest TWatchTracingTest TTextFileTest MessageHandlerTest \
+    orbalog-crash-child orbalog-message-child
   # Forked children only exec; Qt's own locks are invisible to the sanitizer.
   TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 suppressions=$PWD/scripts/test/tsan.supp" \
-    ctest --test-dir "$threaded" --output-on-failure -R '^(TTracerEngineTest|TWatchTracingTest|TTextFileTest)$'
+    ctest --test-dir "$threaded" --output-on-failure -R '^(TTracerEngineTest|TWatchTracingTest|TTextFileTest|MessageHandlerTest)$'
 fi

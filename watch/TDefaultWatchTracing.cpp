@@ -1,4 +1,5 @@
 #include <Orbalog/TDefaultWatchTracing.h>
+#include <Orbalog/TTraceLinesModel.h>
 #include <Orbalog/TWatchTracing.h>
 
 #include <Orbalog/private/Application.h>
@@ -19,11 +20,25 @@ TTraceTimeTexts &WatchTracerTimes()
     return texts;
 }
 
+void EmitWatchTracerSignal(QObject *Sender, TTracerSignal Signal)
+{
+    auto *tracer = static_cast<TDefaultWatchTracing *>(Sender);
+    switch (Signal) {
+    case TTracerSignal::Traced: Q_EMIT tracer->Traced(); break;
+    case TTracerSignal::ErrorTraced: Q_EMIT tracer->ErrorTraced(); break;
+    case TTracerSignal::LevelChanged: Q_EMIT tracer->LevelChanged(); break;
+    case TTracerSignal::Starting: Q_EMIT tracer->Starting(); break;
+    case TTracerSignal::TraceLevelChanged: Q_EMIT tracer->TraceLevelChanged(tracer->TraceLevel()); break;
+    case TTracerSignal::DisableOnDateChanged: Q_EMIT tracer->DisableOnDateChanged(tracer->DisableOnDate()); break;
+    }
+}
+
 const TTracerVariation WatchTracer{
     .TimeTexts = WatchTracerTimes,
     .NarrowFallBackCounter = true,
     .LoadOnStart = true,
     .TitleOnLoad = false,
+    .Emit = EmitWatchTracerSignal,
 };
 
 } // namespace
@@ -69,8 +84,19 @@ TWatchTracing::~TWatchTracing() = default;
 
 void TDefaultWatchTracing::SetWatchLevel(quint16 Value)
 {
+    const bool changed = Value != FWatchLevel;
     FWatchLevel = Value;
     OnLevelChange(this);
+    Q_EMIT LevelChanged();
+    if (changed)
+        Q_EMIT WatchLevelChanged(Value);
+}
+
+TTraceLinesModel *TDefaultWatchTracing::LinesModel()
+{
+    if (FLinesModel == nullptr)
+        FLinesModel = new TTraceLinesModel(*this, this);
+    return FLinesModel;
 }
 
 void TDefaultWatchTracing::SetAutoScroll(bool Value)
@@ -84,6 +110,7 @@ void TDefaultWatchTracing::SetAutoScroll(bool Value)
         Lines().EndUpdate();
     }
     FAutoScroll = Value;
+    Q_EMIT AutoScrollChanged(Value);
 }
 
 bool TDefaultWatchTracing::Parts::Shows(int Level) const

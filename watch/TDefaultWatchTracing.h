@@ -14,6 +14,8 @@
 
 namespace Orbalog {
 
+class TTraceLinesModel;
+
 class ORBALOG_WIDGETS_EXPORT TDefaultWatchTracing : public TTraceMemo, public TTracerEngine
 {
     Q_OBJECT
@@ -21,7 +23,7 @@ class ORBALOG_WIDGETS_EXPORT TDefaultWatchTracing : public TTraceMemo, public TT
     Q_PROPERTY(bool ShowOnStart MEMBER ShowOnStart)
     Q_PROPERTY(bool AutoRestart MEMBER AutoRestart)
     Q_PROPERTY(bool AlwaysCommit MEMBER AlwaysCommit)
-    Q_PROPERTY(QString DisableOnDate READ DisableOnDate WRITE SetDisableDate)
+    Q_PROPERTY(QString DisableOnDate READ DisableOnDate WRITE SetDisableDate NOTIFY DisableOnDateChanged)
     Q_PROPERTY(bool AutoDisabling MEMBER AutoDisabling)
     Q_PROPERTY(quint16 RestartLevel MEMBER RestartLevel)
     Q_PROPERTY(bool AutoReset MEMBER AutoReset)
@@ -31,10 +33,10 @@ class ORBALOG_WIDGETS_EXPORT TDefaultWatchTracing : public TTraceMemo, public TT
     Q_PROPERTY(quint16 FallBackLevel MEMBER FallBackLevel)
     Q_PROPERTY(quint16 FallBackAfterLine MEMBER FallBackAfterLine)
     Q_PROPERTY(quint16 LinesStored MEMBER LinesStored)
-    Q_PROPERTY(quint16 TraceLevel READ TraceLevel WRITE SetTraceLevel)
-    Q_PROPERTY(quint16 WatchLevel READ WatchLevel WRITE SetWatchLevel)
+    Q_PROPERTY(quint16 TraceLevel READ TraceLevel WRITE SetTraceLevel NOTIFY TraceLevelChanged)
+    Q_PROPERTY(quint16 WatchLevel READ WatchLevel WRITE SetWatchLevel NOTIFY WatchLevelChanged)
     Q_PROPERTY(bool ShowTrace MEMBER ShowTrace)
-    Q_PROPERTY(bool AutoScroll READ AutoScroll WRITE SetAutoScroll)
+    Q_PROPERTY(bool AutoScroll READ AutoScroll WRITE SetAutoScroll NOTIFY AutoScrollChanged)
 
 public:
     explicit TDefaultWatchTracing(QWidget *AOwner = nullptr);
@@ -57,12 +59,31 @@ public:
     // The lines collected while AutoScroll is off.
     const TTraceLines &HoldLines() const { return FHoldLines; }
 
+    // A read-only Qt list model over the lines shown (not the held ones), for
+    // views of the application's own; made at the first call, and owned by
+    // the tracer.
+    TTraceLinesModel *LinesModel();
+
+Q_SIGNALS:
+    // Each right after its event, on the tracer's thread.
+    void Traced();       // OnTrace: a record reached the log
+    void ErrorTraced();  // OnTraceError: a record reached the error file
+    void LevelChanged(); // OnLevelChange: the trace or the watch level was set, changed or not
+    void Starting();     // OnStart: a run starts, its paths known, no file opened yet
+
+    // The properties set through setters took another value.
+    void TraceLevelChanged(quint16 Value);
+    void WatchLevelChanged(quint16 Value);
+    void AutoScrollChanged(bool Value);
+    void DisableOnDateChanged(const QString &Value);
+
 private:
     // The display side of the engine and the two keys only the watch tracer keeps.
     class Parts;
     std::unique_ptr<Parts> FParts;
 
     TTraceLines FHoldLines;
+    TTraceLinesModel *FLinesModel = nullptr;
     quint16 FWatchLevel = 0;
     bool FAutoScroll = true;
 };

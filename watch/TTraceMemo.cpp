@@ -84,7 +84,10 @@ TTraceMemo::TTraceMemo(QWidget *AParent)
     setFont(FixedPitchFont(QStringLiteral("Courier"), 9));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    FLines.OnChange = [this] { ScheduleRefresh(); };
+    FLines.OnChange = [this] {
+        ScheduleRefresh();
+        Q_EMIT LinesChanged();
+    };
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (!FRefreshPending)
             FFollowEnd = value >= verticalScrollBar()->maximum();
@@ -94,6 +97,10 @@ TTraceMemo::TTraceMemo(QWidget *AParent)
 TTraceMemo::~TTraceMemo()
 {
     FLines.OnChange = nullptr;
+    if (FLines.Count() > 0) {
+        FLines.Clear();
+        Q_EMIT LinesChanged();
+    }
     FState->Source = nullptr;
 }
 

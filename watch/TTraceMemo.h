@@ -47,6 +47,12 @@ public:
 
     QSize sizeHint() const override;
 
+Q_SIGNALS:
+    // Lines() changed: after every change outside an update, at the end of an
+    // update that changed something, and when the control goes (its lines
+    // go with it, as if cleared).
+    void LinesChanged();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;

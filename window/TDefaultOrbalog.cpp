@@ -24,6 +24,23 @@ TDefaultOrbalog::TDefaultOrbalog(QObject *AOwner)
         SharedWindow = new TViewTracing(this);
     LiveComponents.append(this);
     ViewTracing = SharedWindow;
+    PassOnSignals();
+}
+
+void TDefaultOrbalog::PassOnSignals()
+{
+    TWatchTracing *watch = SharedWindow->KXWatchTracing;
+    if (!watch)
+        return;
+    using W = TDefaultWatchTracing;
+    connect(watch, &W::Traced, this, &TDefaultOrbalog::Traced);
+    connect(watch, &W::ErrorTraced, this, &TDefaultOrbalog::ErrorTraced);
+    connect(watch, &W::LevelChanged, this, &TDefaultOrbalog::LevelChanged);
+    connect(watch, &W::Starting, this, &TDefaultOrbalog::Starting);
+    connect(watch, &W::TraceLevelChanged, this, &TDefaultOrbalog::TraceLevelChanged);
+    connect(watch, &W::WatchLevelChanged, this, &TDefaultOrbalog::WatchLevelChanged);
+    connect(watch, &W::AutoScrollChanged, this, &TDefaultOrbalog::AutoScrollChanged);
+    connect(watch, &W::DisableOnDateChanged, this, &TDefaultOrbalog::DisableOnDateChanged);
 }
 
 TDefaultOrbalog::~TDefaultOrbalog()

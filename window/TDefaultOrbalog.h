@@ -16,6 +16,8 @@
 // designate it again). It is freed with the last component, and ViewTracing
 // is then null; a component never frees a window another live component
 // uses, and ViewTracing never designates a freed window.
+//
+// The component's signals are those of the window's watch tracer, passed on.
 
 #include <Orbalog/OrbalogWidgetsExport.h>
 #include <Orbalog/TComponent.h>
@@ -37,7 +39,7 @@ class ORBALOG_WIDGETS_EXPORT TDefaultOrbalog : public TComponent
     Q_PROPERTY(QString FileName READ GetLogFileName WRITE SetLogFileName)
     Q_PROPERTY(bool ShowOnStart READ GetShowOnStart WRITE SetShowOnStart)
     Q_PROPERTY(bool AlwaysCommit READ GetAllwaysCommit WRITE SetAllwaysCommit)
-    Q_PROPERTY(QString DisableOnDate READ GetDisableOnDate WRITE SetDisableOnDate)
+    Q_PROPERTY(QString DisableOnDate READ GetDisableOnDate WRITE SetDisableOnDate NOTIFY DisableOnDateChanged)
     Q_PROPERTY(bool AutoDisabling READ GetAutoDisabling WRITE SetAutoDisabling)
     Q_PROPERTY(bool AutoRestart READ GetAutoRestart WRITE SetAutoRestart)
     Q_PROPERTY(quint16 RestartLevel READ GetRestartLevel WRITE SetRestartLevel)
@@ -48,10 +50,10 @@ class ORBALOG_WIDGETS_EXPORT TDefaultOrbalog : public TComponent
     Q_PROPERTY(quint16 FallBackLevel READ GetDefaultTraceLevel WRITE SetDefaultTraceLevel)
     Q_PROPERTY(quint16 FallBackAfterLine READ GetMaxLine WRITE SetMaxLine)
     Q_PROPERTY(quint16 LinesStored READ GetLinesStored WRITE SetLinesStored)
-    Q_PROPERTY(quint16 TraceLevel READ GetTraceLevel WRITE SetTraceLevel)
-    Q_PROPERTY(quint16 WatchLevel READ GetWatchLevel WRITE SetWatchLevel)
+    Q_PROPERTY(quint16 TraceLevel READ GetTraceLevel WRITE SetTraceLevel NOTIFY TraceLevelChanged)
+    Q_PROPERTY(quint16 WatchLevel READ GetWatchLevel WRITE SetWatchLevel NOTIFY WatchLevelChanged)
     Q_PROPERTY(bool ShowTrace READ GetShowTrace WRITE SetShowTrace)
-    Q_PROPERTY(bool AutoScroll READ GetAutoScroll WRITE SetAutoScroll)
+    Q_PROPERTY(bool AutoScroll READ GetAutoScroll WRITE SetAutoScroll NOTIFY AutoScrollChanged)
 
 public:
     // Creates the tracing window, hidden, unless another component's window
@@ -113,7 +115,7 @@ public:
     void CommitTrace();
 
     template<class... Args>
-    void Trace(int Level, std::string_view Fmt, const Args &...Arguments)
+    void Trace(int Level, TFormatString<std::type_identity_t<Args>...> Fmt, const Args &...Arguments)
     {
         Tracer().Trace(Level, Fmt, Arguments...);
     }
@@ -136,9 +138,25 @@ public:
     QString GetTraceFileSize() const;
     QString GetFileName() const;
 
+    // The watch tracer of the window ViewTracing designates now, for what
+    // takes a tracer.
+    TWatchTracing &WatchTracer() const { return Tracer(); }
+
+Q_SIGNALS:
+    // The window's watch tracer's signals, passed on.
+    void Traced();
+    void ErrorTraced();
+    void LevelChanged();
+    void Starting();
+    void TraceLevelChanged(quint16 Value);
+    void WatchLevelChanged(quint16 Value);
+    void AutoScrollChanged(bool Value);
+    void DisableOnDateChanged(const QString &Value);
+
 private:
     // The watch tracer of the window ViewTracing designates now.
     static TWatchTracing &Tracer();
+    void PassOnSignals();
 };
 
 } // namespace Orbalog

@@ -72,7 +72,8 @@ int main(int argc, char **argv)
         } else if (mode == "abort") {
             std::abort();
         } else if (mode == "throw") {
-            tracer.Trace(1, "%d", "not a number");
+            const std::string_view misfit = "%d";
+            tracer.Trace(1, misfit, "not a number");
         } else if (mode == "kill") {
             // Posted after the tracer's flush, so it runs once that is done.
             QTimer::singleShot(0, [] {

@@ -241,7 +241,8 @@ private Q_SLOTS:
         bool misfitRaisedThere = false;
         std::thread worker([&] {
             try {
-                tracer.Trace(1, "%d", "not a number");
+                const std::string_view misfit = "%d";
+                tracer.Trace(1, misfit, "not a number");
             } catch (const EConvertError &) {
                 misfitRaisedThere = true;
             }

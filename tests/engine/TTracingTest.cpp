@@ -1,6 +1,7 @@
 // The file tracer: paths, the run lifecycle, records, events, accessors and
 // I/O failures.
 
+#include "SignalTrail.h"
 #include "TracingFixture.h"
 
 #include <Orbalog/Exception.h>
@@ -8,8 +9,10 @@
 
 #include <QMetaProperty>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
+#include <thread>
 #include <sys/resource.h>
 
 using namespace Orbalog;
@@ -238,6 +241,48 @@ private Q_SLOTS:
         QVERIFY(fx.read("Trace.log").endsWith("999999  r\r\n1000000  wide\r\n"));
     }
 
+    // Every event is followed at once by its signal; the level and date
+    // properties notify a change of value, however they are set.
+    void signalsBesideEvents()
+    {
+        TTracing tracer;
+        SignalTrail<TTracing> trail(tracer);
+        using Trail = SignalTrail<TTracing>;
+        tracer.StartTrace();
+        QCOMPARE(trail.Take(), Trail::Pairs({"OnStart", "OnTraceError", "OnTrace", "OnTraceError", "OnTrace",
+                                             "OnLevelChange"})); // the level it had: no change
+        tracer.SetTraceLevel(2);
+        QCOMPARE(trail.Take(), Trail::Pairs({"OnLevelChange"}) << "TraceLevelChanged 2");
+        QVERIFY(tracer.setProperty("TraceLevel", 2));
+        QCOMPARE(trail.Take(), Trail::Pairs({"OnLevelChange"}));
+        tracer.Trace(2, "shown");
+        tracer.Trace(3, "above the level");
+        QCOMPARE(trail.Take(), Trail::Pairs({"OnTrace"}));
+        tracer.Trace(0, "error");
+        QCOMPARE(trail.Take(), Trail::Pairs({"OnTraceError", "OnTrace"}));
+        tracer.TraceBuffer(0, "Dump", "bytes", "abc", 0, 2, 0);
+        QCOMPARE(trail.Take(), Trail::Pairs({"OnTraceError", "OnTrace"}));
+        tracer.AutoDisabling = true;
+        tracer.SetDisableDate(QStringLiteral("01/01/2099"));
+        tracer.SetDisableDate(QStringLiteral("01/01/2099"));
+        QCOMPARE(trail.Take(), QStringList{"DisableOnDateChanged 01/01/2099"});
+
+        // A record from another thread: the events and signals come on the
+        // tracer's thread, when it takes the record.
+        QThread *signalled = nullptr;
+        connect(&tracer, &TTracing::Traced, this, [&] { signalled = QThread::currentThread(); });
+        std::thread([&] { tracer.Trace(1, "from a worker"); }).join();
+        QCOMPARE(trail.Take(), QStringList());
+        QCoreApplication::processEvents();
+        QCOMPARE(trail.Take(), Trail::Pairs({"OnTrace"}));
+        QCOMPARE(signalled, QThread::currentThread());
+
+        tracer.StopTrace();
+        QCOMPARE(trail.Take(), Trail::Pairs({"OnTraceError", "OnTrace"}));
+        QCOMPARE(NotifySignalOf(tracer, "TraceLevel"), QByteArray("TraceLevelChanged"));
+        QCOMPARE(NotifySignalOf(tracer, "DisableOnDate"), QByteArray("DisableOnDateChanged"));
+    }
+
     void formatMismatch()
     {
         TTracing tracer;
@@ -248,7 +293,8 @@ private Q_SLOTS:
         events.attach(tracer);
         fx.advance(1);
         try {
-            tracer.Trace(1, "%d items", "seven");
+            const std::string_view misfit = "%d items"; // a format from a variable: checked at run time
+            tracer.Trace(1, misfit, "seven");
             QFAIL("no exception");
         } catch (const EConvertError &e) {
             QVERIFY2(QByteArray(e.what()).contains("%d items"), e.what());
@@ -258,7 +304,8 @@ private Q_SLOTS:
         tracer.CommitTrace();
         // Only the separator of the new second may have been written.
         QCOMPARE(fx.read("Trace.log"), log + "------  " + fx.now() + " ------\r\n");
-        QVERIFY_THROWS_EXCEPTION(EConvertError, tracer.Trace(0, "%s and %s", "one"));
+        const std::string_view tooFew = "%s and %s";
+        QVERIFY_THROWS_EXCEPTION(EConvertError, tracer.Trace(0, tooFew, "one"));
         QCOMPARE(tracer.ErrorLineCount(), 2);
         QCOMPARE(tracer.ErrorCount(), 0);
     }

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void contractWithNoFile();
     void openingUnreadableFileRaises();
     void contractOnTraceFile();
+    void statusSignalBesideEvent();
     void printableLine_data();
     void printableLine();
     void lineCountReadsNotCountedUntilCounted();
@@ -184,6 +185,21 @@ void TTextFileViewerTest::contractOnTraceFile()
     QCOMPARE(viewer.GetFileName(), FPath);
     QTest::qWait(20);
     QCOMPARE(settled.count(), 1);
+}
+
+// Every caret report comes as the event and, right after it, the signal.
+void TTextFileViewerTest::statusSignalBesideEvent()
+{
+    QStringList reports;
+    FViewer->OnShowStatus = [&](QObject *, int Line, int Column) {
+        reports << QStringLiteral("event %1,%2").arg(Line).arg(Column);
+    };
+    connect(FViewer.get(), &TTextFileViewer::StatusShown, this,
+            [&](int Line, int Column) { reports << QStringLiteral("signal %1,%2").arg(Line).arg(Column); });
+    TTextFileViewer &viewer = Open(TraceLines(20));
+    viewer.SetCaretActualPos(3, 5);
+    QTest::keyClick(&viewer, Qt::Key_Down);
+    QCOMPARE(reports, (QStringList{"event 0,0", "signal 0,0", "event 3,5", "signal 3,5", "event 4,5", "signal 4,5"}));
 }
 
 void TTextFileViewerTest::printableLine_data()

@@ -1,10 +1,12 @@
 // The watch tracer: a text control that traces like the file tracer and
 // shows the newest records.
 
+#include "SignalTrail.h"
 #include "ThreadedRecords.h"
 #include "TracingFixture.h"
 
 #include <Orbalog/Exception.h>
+#include <Orbalog/MessageHandler.h>
 #include <Orbalog/TComponent.h>
 #include <Orbalog/TTextFileViewer.h>
 #include <Orbalog/TWatchTracing.h>
@@ -16,6 +18,8 @@
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTest>
+
+#include <thread>
 
 using namespace Orbalog;
 
@@ -92,6 +96,35 @@ private Q_SLOTS:
         QCOMPARE(watch->Align(), TTraceMemo::alNone);
     }
 
+    // Each event followed at once by its signal, the watch level's setter
+    // included; the level, scrolling and date properties notify a change.
+    void signalsBesideEvents()
+    {
+        TWatchTracing watch;
+        SignalTrail<TWatchTracing> trail(watch);
+        using Trail = SignalTrail<TWatchTracing>;
+        watch.SetWatchLevel(2);
+        watch.SetWatchLevel(2);
+        QCOMPARE(trail.Take(),
+                 Trail::Pairs({"OnLevelChange"}) << "WatchLevelChanged 2" << Trail::Pairs({"OnLevelChange"}));
+        watch.StartTrace(); // loads the settings, which set both levels again
+        QCOMPARE(trail.Take(), Trail::Pairs({"OnLevelChange", "OnLevelChange", "OnStart", "OnTraceError", "OnTrace",
+                                             "OnTraceError", "OnTrace", "OnLevelChange"}));
+        watch.SetTraceLevel(3);
+        watch.Trace(3, "shown and logged");
+        watch.Trace(0, "error");
+        QCOMPARE(trail.Take(), Trail::Pairs({"OnLevelChange"}) << "TraceLevelChanged 3"
+                                   << Trail::Pairs({"OnTrace", "OnTraceError", "OnTrace"}));
+        watch.SetAutoScroll(false);
+        watch.SetAutoScroll(false);
+        watch.SetAutoScroll(true);
+        QCOMPARE(trail.Take(), (QStringList{"AutoScrollChanged false", "AutoScrollChanged true"}));
+        watch.StopTrace();
+        QCOMPARE(trail.Take(), Trail::Pairs({"OnTraceError", "OnTrace"}));
+        for (const char *property : {"TraceLevel", "WatchLevel", "AutoScroll", "DisableOnDate"})
+            QCOMPARE(NotifySignalOf(watch, property), QByteArray(property) + "Changed");
+    }
+
     void workedExample()
     {
         TWatchTracing watch;
@@ -107,6 +140,26 @@ private Q_SLOTS:
         watch.CommitTrace();
         QCOMPARE(fx.read("Trace.log"), crlf({dt1.toUtf8(), "     0  " + banner().toUtf8(),
                                                "     1  <<<<<< Start Tracing >>>>>>", "     2  Opening data.db"}));
+    }
+
+    // Qt's messages, from this thread and a worker, shown and logged.
+    void qtMessagesShownAndLogged()
+    {
+        TWatchTracing watch;
+        watch.StartTrace();
+        watch.SetTraceLevel(1);
+        watch.SetWatchLevel(2);
+        InstallMessageHandler(watch);
+        qWarning("from the GUI thread");
+        std::thread([] { qCritical("from a worker"); }).join();
+        QCoreApplication::processEvents();
+        UninstallMessageHandler();
+        qWarning("not traced");
+        const QStringList shown = lines(watch.Lines()).mid(3);
+        QCOMPARE(shown, (QStringList{"     2  Warning: from the GUI thread", "     3  Critical: from a worker"}));
+        watch.StopTrace();
+        QVERIFY(fx.read("Trace.log").contains("     2  Warning: from the GUI thread\r\n     3  Critical: from a worker\r\n"));
+        QVERIFY(fx.read("Trace.ERR").contains("     2:     3 Critical: from a worker\r\n"));
     }
 
     void errorsShowInTheLogForm()

@@ -5,6 +5,7 @@
 #include "TracingFixture.h"
 
 #include <Orbalog/Exception.h>
+#include <Orbalog/MessageHandler.h>
 #include <Orbalog/TComponent.h>
 #include <Orbalog/TOrbalog.h>
 #include <Orbalog/TViewTracing.h>
@@ -76,6 +77,8 @@ private Q_SLOTS:
     void showTraceLeavesViewMark();
     void showAndHide();
     void errorsReachTheCaller();
+    void signalsPassedOn();
+    void qtMessagesIntoTheWindow();
     void destructionNeitherStopsNorSaves();
     void componentsShareOneWindow();
     void ownerHandsTheWindowOn();
@@ -327,11 +330,65 @@ void TOrbalogTest::showAndHide()
     orbalog.StopTrace();
 }
 
+// The watch tracer's signals reach the component's own.
+void TOrbalogTest::signalsPassedOn()
+{
+    TOrbalog orbalog;
+    QStringList seen;
+    auto note = [&](const char *Name) { return [&seen, Name] { seen << QString::fromLatin1(Name); }; };
+    connect(&orbalog, &TOrbalog::Starting, this, note("Starting"));
+    connect(&orbalog, &TOrbalog::Traced, this, note("Traced"));
+    connect(&orbalog, &TOrbalog::ErrorTraced, this, note("ErrorTraced"));
+    connect(&orbalog, &TOrbalog::LevelChanged, this, note("LevelChanged"));
+    connect(&orbalog, &TOrbalog::TraceLevelChanged, this,
+            [&](quint16 v) { seen << QStringLiteral("trace %1").arg(v); });
+    connect(&orbalog, &TOrbalog::WatchLevelChanged, this,
+            [&](quint16 v) { seen << QStringLiteral("watch %1").arg(v); });
+    connect(&orbalog, &TOrbalog::AutoScrollChanged, this, [&](bool v) { seen << QStringLiteral("scroll %1").arg(v); });
+    connect(&orbalog, &TOrbalog::DisableOnDateChanged, this, [&](const QString &v) { seen << "date " + v; });
+    orbalog.SetWatchLevel(2);
+    orbalog.SetTraceLevel(1);
+    orbalog.StartTrace();
+    orbalog.Trace(0, "error");
+    orbalog.SetAutoScroll(false);
+    orbalog.SetAutoDisabling(true);
+    orbalog.SetDisableOnDate(QStringLiteral("01/01/2099"));
+    QCOMPARE(seen, (QStringList{"LevelChanged", "watch 2", "LevelChanged", "trace 1", "LevelChanged", "LevelChanged",
+                                "Starting", "ErrorTraced", "Traced", "ErrorTraced", "Traced", "LevelChanged",
+                                "ErrorTraced", "Traced", "scroll 0", "date 01/01/2099"}));
+    orbalog.StopTrace();
+    for (const char *property : {"TraceLevel", "WatchLevel", "AutoScroll", "DisableOnDate"}) {
+        const QMetaProperty p = orbalog.metaObject()->property(orbalog.metaObject()->indexOfProperty(property));
+        QCOMPARE(p.notifySignal().name(), QByteArray(property) + "Changed");
+    }
+}
+
+// Qt's messages into the window's watch tracer: shown and logged; the
+// handler goes with the window.
+void TOrbalogTest::qtMessagesIntoTheWindow()
+{
+    const QtMessageHandler before = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(before);
+    auto orbalog = std::make_unique<TOrbalog>();
+    orbalog->StartTrace();
+    InstallMessageHandler(orbalog->WatchTracer());
+    qCritical("lost the server");
+    const TTraceLines &shown = orbalog->WatchTracer().Lines();
+    QVERIFY(shown.Line(shown.Count() - 1).endsWith(u"  Critical: lost the server"));
+    orbalog->CommitTrace();
+    QVERIFY(fx.read("Trace.log").contains("  Critical: lost the server\r\n"));
+    orbalog.reset(); // the window and its tracer go
+    const QtMessageHandler after = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(after);
+    QVERIFY(after == before);
+}
+
 void TOrbalogTest::errorsReachTheCaller()
 {
     TOrbalog orbalog;
     orbalog.StartTrace();
-    QVERIFY_THROWS_EXCEPTION(EConvertError, orbalog.Trace(0, "%d", "not a number"));
+    const std::string_view misfit = "%d";
+    QVERIFY_THROWS_EXCEPTION(EConvertError, orbalog.Trace(0, misfit, "not a number"));
     orbalog.SetAutoDisabling(true);
     QVERIFY_THROWS_EXCEPTION(EConvertError, orbalog.SetDisableOnDate(QStringLiteral("01/01/2000")));
     QCOMPARE(orbalog.GetDisableOnDate(), QString()); // the former value stays

@@ -244,6 +244,7 @@ std::int64_t TTextFileViewer::TopLine() const noexcept
 void TTextFileViewer::ShowStatus()
 {
     OnShowStatus(this, CaretLine(), CaretColumn());
+    Q_EMIT StatusShown(CaretLine(), CaretColumn());
 }
 
 void TTextFileViewer::SelectAll(bool CaretAtEnd)

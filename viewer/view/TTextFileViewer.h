@@ -131,6 +131,8 @@ Q_SIGNALS:
     void FollowingChanged(bool Following);
     void SearchProgress(qint64 Done, qint64 Total);
     void SearchFinished(bool Found, bool Cancelled);
+    // Right after OnShowStatus, with the same caret position.
+    void StatusShown(int Line, int Column);
 
 private:
     void ShowStatus();
