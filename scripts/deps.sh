@@ -10,6 +10,7 @@ packages=(
   libspdlog-dev libbenchmark-dev
   poppler-utils fonts-dejavu-core
   faketime fonts-urw-base35 xvfb xauth imagemagick
+  glogg xdotool
 )
 
 missing=()
