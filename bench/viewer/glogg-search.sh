@@ -78,7 +78,8 @@ wait_idle() {
 
 # A private home: no saved session, settings or filters of the person running it.
 mkdir -p "$work/home"
-HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work" \
+# On the X server whatever platform the caller's Qt was told to use.
+HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=xcb \
   glogg -m -n "$file" >"$work/glogg.log" 2>&1 &
 glogg_pid=$!
 
