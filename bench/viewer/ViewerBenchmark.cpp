@@ -5,7 +5,9 @@
 // run, everything pinned to one core: the line count and index against
 // wc -l; literal search (match case, any case, whole word) against
 // rg -F -c with the same options (grep -F -c beside it); the matching-lines
-// filter, literal and by regular expression, against rg and grep -E; the
+// filter, literal and by regular expression, against rg and grep -E, and by
+// regular expression against glogg's search driven through its window (its
+// CPU time from Enter until it is idle, see glogg-search.sh); the
 // index's memory per line; the matching-lines pane filling over the whole
 // file (its time and memory beside rg -c for the same pattern); opening to
 // the first painted screen; and how soon a line appended to an open file is
@@ -212,6 +214,35 @@ void MeasurePane(TTextDocument &Document, const TCase &Case)
     Row("matching-lines pane filled vs rg -F -c", seconds, rg, "rg", 0);
 }
 
+// glogg's search for the two expressions, in one glogg on the file, beside
+// the times the filter took for them.
+void MeasureGlogg(const TCase &Case, const double (&Ours)[2])
+{
+    if (!Bench::Have(QStringLiteral("glogg"))) {
+        std::printf("glogg is not installed: its rows are skipped\n");
+        return;
+    }
+    QProcess script;
+    script.start(QStringLiteral("bash"), {QStringLiteral(ORBALOG_GLOGG_SCRIPT), Case.Path,
+                                          QString::fromUtf8(Case.Expression),
+                                          QString::fromUtf8(Case.ExpressionWithoutText)});
+    script.waitForFinished(-1);
+    const QList<QByteArray> lines = script.readAllStandardOutput().trimmed().split('\n');
+    const char *const names[] = {"expression with text vs glogg (CPU)", "expression without text vs glogg (CPU)"};
+    for (int k = 0; k < 2; ++k) {
+        const QList<QByteArray> fields = lines.value(k).split(' ');
+        bool cpuOk = false, wallOk = false;
+        const double cpu = fields.value(0).toDouble(&cpuOk);
+        const double wall = fields.value(1).toDouble(&wallOk);
+        if (!cpuOk || !wallOk) {
+            std::printf("%-44s glogg could not be driven: %s\n", names[k], lines.value(k).constData());
+            return;
+        }
+        std::printf("  glogg: %.3f s CPU, %.3f s from Enter to idle\n", cpu, wall);
+        Row(names[k], Ours[k], Bench::TToolRun{cpu, -1}, "glogg", 1.0);
+    }
+}
+
 void MeasureFile(const TCase &Case)
 {
     const QString path = Case.Path;
@@ -282,6 +313,8 @@ void MeasureFile(const TCase &Case)
          {"-c"},
          0},
     };
+    double expressionSeconds[2] = {-1, -1};
+    int expressionRow = 0;
     for (const auto &filter : filters) {
         long long ours = 0;
         const int runs = filter.Options.RegularExpression ? 1 : 3;
@@ -291,12 +324,14 @@ void MeasureFile(const TCase &Case)
         std::printf("  pattern \"%s\": %lld lines, rg %lld\n", qPrintable(filter.Options.Pattern), ours, rg.Count);
         Row(filter.Name, seconds, rg, "rg", filter.Target);
         if (filter.Options.RegularExpression) {
+            expressionSeconds[expressionRow++] = seconds;
             const Bench::TToolRun grep = Tool(
                 QStringLiteral("grep"), {QStringLiteral("-E"), QStringLiteral("-c"), filter.Options.Pattern, path}, 1);
             std::printf("  grep -E -c: %lld lines\n", grep.Count);
             Row("  the same vs grep -E -c", seconds, grep, "grep", 0);
         }
     }
+    MeasureGlogg(Case, expressionSeconds);
     MeasurePane(document, Case);
     document.Close();
 }

@@ -339,7 +339,7 @@ void TTextSearchTest::portableAndVectorLoopsAgree()
     const TextKernels::TKernels &fast = TextKernels::Kernels();
     const TextKernels::TKernels &plain = TextKernels::PortableKernels();
     QRandomGenerator random(99);
-    const char alphabet[] = {'a', 'b', '\r', '\n', 'x', ' '};
+    const char alphabet[] = {'a', 'b', '\r', '\n', 'x', 'X', ' '};
     for (int round = 0; round < 200; ++round) {
         QByteArray bytes(int(random.bounded(1, 700)), Qt::Uninitialized);
         for (char &c : bytes)
@@ -369,6 +369,12 @@ void TTextSearchTest::portableAndVectorLoopsAgree()
         fast.Probe(data, 0, length - 1, first, second, collect, &ca);
         plain.Probe(data, 0, length - 1, first, second, collect, &cb);
         QCOMPARE(ca, cb);
+        // Both share their skipping of blocks: each is checked byte by byte.
+        std::vector<std::size_t> expected;
+        for (std::size_t at = 0; at + 1 < length; ++at)
+            if ((data[at] | 0x20) == 'x' && data[at + 1] == ' ')
+                expected.push_back(at);
+        QCOMPARE(ca, expected);
     }
 }
 

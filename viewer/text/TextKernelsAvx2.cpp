@@ -27,13 +27,18 @@ struct TAvx2
         const __m256i fold = _mm256_set1_epi8(char(Or));
         return Bits(Data, want, fold) | Bits(Data + 32, want, fold) << 32;
     }
-    static bool Any128(const unsigned char *Data, unsigned char Or, unsigned char Value)
+    static bool Both128(const unsigned char *A, unsigned char OrA, unsigned char ValueA, const unsigned char *B,
+                        unsigned char OrB, unsigned char ValueB)
     {
-        const __m256i want = _mm256_set1_epi8(char(Value));
-        const __m256i fold = _mm256_set1_epi8(char(Or));
+        const __m256i wantA = _mm256_set1_epi8(char(ValueA));
+        const __m256i foldA = _mm256_set1_epi8(char(OrA));
+        const __m256i wantB = _mm256_set1_epi8(char(ValueB));
+        const __m256i foldB = _mm256_set1_epi8(char(OrB));
         auto at = [&](int Offset) {
-            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Data + Offset));
-            return _mm256_cmpeq_epi8(_mm256_or_si256(x, fold), want);
+            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(A + Offset));
+            const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(B + Offset));
+            return _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(x, foldA), wantA),
+                                    _mm256_cmpeq_epi8(_mm256_or_si256(y, foldB), wantB));
         };
         const __m256i any = _mm256_or_si256(_mm256_or_si256(at(0), at(32)), _mm256_or_si256(at(64), at(96)));
         return !_mm256_testz_si256(any, any);

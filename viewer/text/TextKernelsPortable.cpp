@@ -24,9 +24,11 @@ struct TSse2
                Bits(Data + 48, want, fold) << 48;
     }
     static std::uint64_t Equal64(const unsigned char *Data, unsigned char Value) { return Fold64(Data, 0, Value); }
-    static bool Any128(const unsigned char *Data, unsigned char Or, unsigned char Value)
+    static bool Both128(const unsigned char *A, unsigned char OrA, unsigned char ValueA, const unsigned char *B,
+                        unsigned char OrB, unsigned char ValueB)
     {
-        return (Fold64(Data, Or, Value) | Fold64(Data + 64, Or, Value)) != 0;
+        return ((Fold64(A, OrA, ValueA) & Fold64(B, OrB, ValueB)) |
+                (Fold64(A + 64, OrA, ValueA) & Fold64(B + 64, OrB, ValueB))) != 0;
     }
 };
 using TSimd = TSse2;
@@ -41,9 +43,11 @@ struct TPlain
         return mask;
     }
     static std::uint64_t Equal64(const unsigned char *Data, unsigned char Value) { return Fold64(Data, 0, Value); }
-    static bool Any128(const unsigned char *Data, unsigned char Or, unsigned char Value)
+    static bool Both128(const unsigned char *A, unsigned char OrA, unsigned char ValueA, const unsigned char *B,
+                        unsigned char OrB, unsigned char ValueB)
     {
-        return (Fold64(Data, Or, Value) | Fold64(Data + 64, Or, Value)) != 0;
+        return ((Fold64(A, OrA, ValueA) & Fold64(B, OrB, ValueB)) |
+                (Fold64(A + 64, OrA, ValueA) & Fold64(B + 64, OrB, ValueB))) != 0;
     }
 };
 using TSimd = TPlain;
