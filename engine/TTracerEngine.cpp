@@ -140,6 +140,8 @@ void TTracerEnginePrivate::Commit()
 {
     if (!FFilesOpen)
         return;
+    if (Observed()) [[unlikely]]
+        NotifyFlushed();
     FTraceFile.Flush();
     FErrorFile.Flush();
 }
@@ -222,6 +224,8 @@ void TTracerEnginePrivate::CloseTrace()
 
 void TTracerEnginePrivate::CloseOpenFiles()
 {
+    if (Observed()) [[unlikely]]
+        NotifyFlushed();
     if (FTraceFile.IsOpen())
         FTraceFile.Close();
     if (FErrorFile.IsOpen())

@@ -13,8 +13,7 @@
 // between them for the forwarder to catch up (the hand-off alone).
 //
 // The tracer's thread is held on one core for both sides of the ratio; the
-// forwarder's thread and the collector run where the system puts them, as in
-// an application. Also prints how long the forwarder took to deliver them
+// forwarder's thread and the collector run on the other cores. Also prints how long the forwarder took to deliver them
 // all, and the heap allocations on the trace path with a forwarder attached.
 
 #include <Orbalog/TTraceForwarder.h>
@@ -114,18 +113,26 @@ private:
     std::thread FThread;
 };
 
-// Every thread of the process but the calling one may run on any core.
+// Every thread of the process but the calling one (the tracer's) runs on the
+// other cores, so that the forwarder's thread and the collector never take
+// the tracer's core: what the ratio shows is the hand-off, as in an
+// application whose shipping thread has a core of its own. On a machine with
+// one core they share it.
 void FreeOtherThreads()
 {
-    cpu_set_t all;
-    CPU_ZERO(&all);
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        CPU_SET(cpu, &all);
+    cpu_set_t others;
+    CPU_ZERO(&others);
+    const int tracerCore = sched_getcpu();
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    for (int cpu = 0; cpu < cores && cpu < CPU_SETSIZE; ++cpu) {
+        if (cpu != tracerCore || cores == 1)
+            CPU_SET(cpu, &others);
+    }
     const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     const pid_t self = ::gettid();
     for (const QString &task : tasks) {
         if (task.toInt() != self)
-            sched_setaffinity(task.toInt(), sizeof all, &all);
+            sched_setaffinity(task.toInt(), sizeof others, &others);
     }
 }
 
