@@ -122,8 +122,11 @@ void TForwardProducer::Logged(const TLoggedRecord &Record)
 {
     if (!FRun) [[unlikely]]
         return;
+    // The clock the tracer reads for its own time lines: a read of memory,
+    // where the precise clock costs half as much as the record itself. It
+    // lags the precise one by at most its resolution (a few milliseconds).
     timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
     TQueuedRecord header;
     header.Run = FRun->Id;
     header.Number = Record.Number;

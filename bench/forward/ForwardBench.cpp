@@ -195,7 +195,12 @@ double burstRun(const QString &Path, long Records, long Burst, bool Forward, int
                 tracer.Trace(1, "Hello logger: msg number %d", int(i));
         });
         tracer.CommitTrace();
+        // Without a forwarder too the tracer's thread rests between bursts
+        // (other work may take its core and its caches meanwhile), as long
+        // as the forwarder takes to deliver a burst.
         QDeadlineTimer waiting(10000);
+        if (!Forward)
+            QThread::msleep(2);
         while (Forward && forwarder.GetDelivered() < done + Burst + 2 && !waiting.hasExpired())
             QThread::msleep(1);
     }
