@@ -119,7 +119,9 @@ TLogRunFile::~TLogRunFile()
 
 TForwardQueue::TForwardQueue(std::size_t Capacity)
     : FRing(Capacity)
-    , FPublishEvery(FRing.Capacity() / 16)
+    // Every record at once: an application may trace and then block
+    // without turning its event loop, and still expects the record shipped.
+    , FPublishEvery(1)
     , FWakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
 }

@@ -157,8 +157,8 @@ public:
     TForwardQueue &operator=(const TForwardQueue &) = delete;
 
     // Writer: false when the record was left out. What was pushed is
-    // published (and the reader woken) once a sixteenth of the ring waits,
-    // when the ring is full, or at Publish. A full ring is looked at again
+    // published (and the reader woken) once FPublishEvery bytes wait (at
+    // present each record), when the ring is full, or at Publish. A full ring is looked at again
     // after some records, not at each.
     bool Push(const TQueuedRecord &Header, std::string_view Text);
     // Writer: hands the reader what was pushed, and wakes it if it sleeps.
