@@ -209,6 +209,8 @@ void TTracerEnginePrivate::DoPostedWork()
     TakeHandedOver();
     if (!FFilesOpen)
         return;
+    if (Observed()) [[unlikely]]
+        NotifyFlushed();
     try {
         if (FTraceFile.IsOpen())
             FTraceFile.Flush();

@@ -65,6 +65,12 @@ void TTracerEnginePrivate::NotifyLogged(int Level, std::string_view Text, bool D
         observer->Logged(record);
 }
 
+void TTracerEnginePrivate::NotifyFlushed()
+{
+    for (TTraceObserver *observer : FObservers)
+        observer->Flushed();
+}
+
 void TTracerEnginePrivate::NotifyEngineGone()
 {
     const std::vector<TTraceObserver *> observers = std::move(FObservers);

@@ -57,6 +57,11 @@ public:
     // A run begins: its log is open.
     virtual void RunStarted(const TLogRun &Run) = 0;
     virtual void Logged(const TLoggedRecord &Record) = 0;
+    // What the log's buffer holds is about to go to its file: by the end of
+    // an event-loop turn that logged records, at a commit, after an error or
+    // system record, and before the log is closed. An observer that gathers
+    // records hands them on here at the latest.
+    virtual void Flushed() = 0;
     // The engine is being destroyed: no call follows, and the observer is
     // detached.
     virtual void EngineGone() = 0;

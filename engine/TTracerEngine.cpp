@@ -144,6 +144,8 @@ void TTracerEnginePrivate::Commit()
 {
     if (!FFilesOpen)
         return;
+    if (Observed()) [[unlikely]]
+        NotifyFlushed();
     FTraceFile.Flush();
     FErrorFile.Flush();
 }
@@ -227,6 +229,8 @@ void TTracerEnginePrivate::CloseTrace()
 
 void TTracerEnginePrivate::CloseOpenFiles()
 {
+    if (Observed()) [[unlikely]]
+        NotifyFlushed();
     if (FTraceFile.IsOpen())
         FTraceFile.Close();
     if (FErrorFile.IsOpen())

@@ -143,6 +143,7 @@ public:
     void NotifyLogEnding();
     void NotifyRunStarted(qint32 FirstNumber);
     void NotifyLogged(int Level, std::string_view Text, bool Dump);
+    void NotifyFlushed();
     void NotifyEngineGone();
 
     // Threads (HandOver.cpp)

@@ -83,9 +83,11 @@ void TTracerEnginePrivate::LogRecord(int Level, RecordText &Text)
 // the system at once; others by the end of the event-loop turn at the latest.
 void TTracerEnginePrivate::Logged(int Level)
 {
-    if (Level < 1)
+    if (Level < 1) {
+        if (Observed()) [[unlikely]]
+            NotifyFlushed();
         FTraceFile.Flush();
-    else
+    } else
         ScheduleFlush();
 }
 

@@ -61,6 +61,8 @@ void TForwardProducer::Seal(bool Successor)
 {
     if (!FRun)
         return;
+    FQueue->Publish();
+    TellDropped();
     FRun->EndOffset = FLastEnd;
     FRun->EndNumber = FLastNumber + 1;
     FRun->AwaitsSuccessor = Successor;
@@ -120,8 +122,11 @@ void TForwardProducer::Logged(const TLoggedRecord &Record)
 {
     if (!FRun) [[unlikely]]
         return;
+    // The clock the tracer reads for its own time lines: a read of memory,
+    // where the precise clock costs half as much as the record itself. It
+    // lags the precise one by at most its resolution (a few milliseconds).
     timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
     TQueuedRecord header;
     header.Run = FRun->Id;
     header.Number = Record.Number;
@@ -131,9 +136,32 @@ void TForwardProducer::Logged(const TLoggedRecord &Record)
     header.Flags = Record.Dump ? TQueuedRecord::DumpFlag : 0;
     FLastNumber = Record.Number;
     FLastEnd = Record.LogEnd;
-    if (!FQueue->Push(header, Record.Text)) [[unlikely]]
-        FRun->NoteDropped(Record.Number, Record.LogEnd);
+    if (!FQueue->Push(header, Record.Text)) [[unlikely]] {
+        // The reader learns of records left out when the ring holds none
+        // after them; it is told now and then, and at every flush.
+        FDropPending = true;
+        if (++FDropsUntold >= DropsTold)
+            TellDropped();
+    }
+}
+
+void TForwardProducer::TellDropped()
+{
+    FDropsUntold = 0;
+    if (!FDropPending)
+        return;
+    FDropPending = false;
+    FRun->NoteDropped(FLastNumber, FLastEnd);
     FQueue->WakeReaderIfSleeping();
+}
+
+// What reached the log's file reaches the reader: once per event-loop turn
+// at the latest.
+void TForwardProducer::Flushed()
+{
+    FQueue->Publish();
+    if (FRun)
+        TellDropped();
 }
 
 void TForwardProducer::EngineGone()

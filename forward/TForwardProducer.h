@@ -27,6 +27,7 @@ public:
     void LogEnding(const QString &Path) override;
     void RunStarted(const TLogRun &Run) override;
     void Logged(const TLoggedRecord &Record) override;
+    void Flushed() override;
     void EngineGone() override;
 
     // Null once the engine is gone.
@@ -37,6 +38,7 @@ public:
 
 private:
     void Seal(bool Successor);
+    void TellDropped();
     QString AppTitle() const;
     void TakeUpEarlierProcess(const QString &Path, std::int64_t Until);
 
@@ -46,6 +48,10 @@ private:
     std::shared_ptr<TLogRunFile> FRun;
     std::int32_t FLastNumber = -1;
     std::int64_t FLastEnd = 0;
+    // Records left out of the ring since the reader was last told.
+    static constexpr int DropsTold = 256;
+    bool FDropPending = false;
+    int FDropsUntold = 0;
     bool FEarlierChecked = false;
     bool FEarlierPending = false; // an earlier process left records unsent
     bool FStartMarked = false;    // the state file names where this forwarder began

@@ -15,21 +15,34 @@ constexpr std::size_t Align8(std::size_t Value)
     return (Value + 7) & ~std::size_t(7);
 }
 
+std::size_t PowerOfTwo(std::size_t Value)
+{
+    std::size_t size = 64;
+    while (size < Value)
+        size *= 2;
+    return size;
+}
+
 } // namespace
 
 // ---- the ring ----------------------------------------------------------------
 
 TRecordRing::TRecordRing(std::size_t Capacity)
-    : FWords(std::make_unique<std::uint64_t[]>(Align8(Capacity) / 8))
+    : FWords(std::make_unique<std::uint64_t[]>(PowerOfTwo(Capacity) / 8))
     , FData(reinterpret_cast<char *>(FWords.get()))
-    , FCapacity(Align8(Capacity))
+    , FCapacity(PowerOfTwo(Capacity))
+    , FMask(FCapacity - 1)
 {
 }
 
-std::size_t TRecordRing::FreeForWriter()
+bool TRecordRing::Publish()
 {
     FReadSeen = FRead.load(std::memory_order_acquire);
-    return FCapacity - static_cast<std::size_t>(FWrite.load(std::memory_order_relaxed) - FReadSeen);
+    if (FPublished == FWriteLocal)
+        return false;
+    FPublished = FWriteLocal;
+    FWrite.store(FWriteLocal, std::memory_order_release);
+    return true;
 }
 
 // An entry lies whole between the ring's start and end: one that would run
@@ -37,8 +50,8 @@ std::size_t TRecordRing::FreeForWriter()
 bool TRecordRing::Push(const TQueuedRecord &Header, std::string_view Text)
 {
     const std::size_t size = Align8(sizeof(TQueuedRecord) + Text.size());
-    const std::uint64_t write = FWrite.load(std::memory_order_relaxed);
-    const std::size_t at = static_cast<std::size_t>(write % FCapacity);
+    const std::uint64_t write = FWriteLocal;
+    const std::size_t at = static_cast<std::size_t>(write & FMask);
     const std::size_t skip = at + size > FCapacity ? FCapacity - at : 0;
     const std::size_t needed = skip + size;
     if (needed > FCapacity)
@@ -59,7 +72,7 @@ bool TRecordRing::Push(const TQueuedRecord &Header, std::string_view Text)
     std::memcpy(entry, &header, sizeof header);
     if (!Text.empty())
         std::memcpy(entry + sizeof header, Text.data(), Text.size());
-    FWrite.store(write + needed, std::memory_order_release);
+    FWriteLocal = write + needed;
     return true;
 }
 
@@ -72,7 +85,7 @@ const TQueuedRecord *TRecordRing::Peek()
             if (read == FWriteSeen)
                 return nullptr;
         }
-        const std::size_t at = static_cast<std::size_t>(read % FCapacity);
+        const std::size_t at = static_cast<std::size_t>(read & FMask);
         std::uint32_t size = 0;
         std::memcpy(&size, FData + at, sizeof size);
         if (size != 0)
@@ -106,6 +119,9 @@ TLogRunFile::~TLogRunFile()
 
 TForwardQueue::TForwardQueue(std::size_t Capacity)
     : FRing(Capacity)
+    // Every record at once: an application may trace and then block
+    // without turning its event loop, and still expects the record shipped.
+    , FPublishEvery(1)
     , FWakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
 }
@@ -118,17 +134,48 @@ TForwardQueue::~TForwardQueue()
 
 bool TForwardQueue::Push(const TQueuedRecord &Header, std::string_view Text)
 {
+    if (FFullFor > 0) [[unlikely]] {
+        --FFullFor;
+        return false;
+    }
     if (FHeadersOnly && FRing.FreeForWriter() >= FRing.Capacity() / 2)
         FHeadersOnly = false;
+    bool pushed = false;
     if (!FHeadersOnly) {
         // A text longer than a quarter of the ring is read back from the log.
-        if (Text.size() <= FRing.Capacity() / 4 && FRing.Push(Header, Text))
-            return true;
-        FHeadersOnly = Text.size() <= FRing.Capacity() / 4;
+        pushed = Text.size() <= FRing.Capacity() / 4 && FRing.Push(Header, Text);
+        if (!pushed)
+            FHeadersOnly = Text.size() <= FRing.Capacity() / 4;
     }
-    TQueuedRecord header = Header;
-    header.Flags |= TQueuedRecord::TextOnDisk;
-    return FRing.Push(header, std::string_view());
+    if (!pushed) {
+        TQueuedRecord header = Header;
+        header.Flags |= TQueuedRecord::TextOnDisk;
+        pushed = FRing.Push(header, std::string_view());
+        if (!pushed) {
+            // The reader has all the writer could give it.
+            Publish();
+            FFullFor = FullLookEvery;
+            return false;
+        }
+    }
+    if (FRing.Unpublished() >= FPublishEvery) [[unlikely]]
+        Publish();
+    return true;
+}
+
+void TForwardQueue::Publish()
+{
+    if (FRing.Publish())
+        WakeReaderIfSleeping();
+}
+
+void TForwardQueue::WakeReaderIfSleeping()
+{
+    // What the writer stored is out before its look at the reader's flag: a
+    // reader that set the flag after this look sees it when it looks again.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (FReaderSleeping.load(std::memory_order_relaxed))
+        WakeReader();
 }
 
 void TForwardQueue::AddRun(std::shared_ptr<TLogRunFile> Run)

@@ -43,15 +43,25 @@ struct TQueuedRecord
 };
 static_assert(sizeof(TQueuedRecord) % 8 == 0);
 
+// The writer's entries reach the reader when it publishes them: once for a
+// stretch of records, not for each, so that the reader does not take the
+// cache lines the writer is filling from under it for every record.
 class TRecordRing
 {
 public:
+    // Capacity is rounded up to a power of two.
     explicit TRecordRing(std::size_t Capacity);
     std::size_t Capacity() const { return FCapacity; }
 
-    // Writer.
+    // Writer. An entry pushed waits for Publish.
     bool Push(const TQueuedRecord &Header, std::string_view Text);
-    std::size_t FreeForWriter();
+    // Room as the writer last saw it; the reader's progress is looked at
+    // again when an entry finds no room, and at Publish.
+    std::size_t FreeForWriter() const { return FCapacity - static_cast<std::size_t>(FWriteLocal - FReadSeen); }
+    // Bytes pushed since the last Publish.
+    std::size_t Unpublished() const { return static_cast<std::size_t>(FWriteLocal - FPublished); }
+    // False when there was nothing new.
+    bool Publish();
 
     // Reader.
     const TQueuedRecord *Peek();
@@ -62,9 +72,13 @@ private:
     std::unique_ptr<std::uint64_t[]> FWords; // 8-byte aligned storage
     char *FData;
     std::size_t FCapacity;
+    std::size_t FMask;
 
-    alignas(64) std::atomic<std::uint64_t> FWrite{0}; // bytes ever written
-    std::uint64_t FReadSeen = 0;                      // the writer's last look at FRead
+    // The writer's own line.
+    alignas(64) std::uint64_t FWriteLocal = 0; // bytes ever pushed
+    std::uint64_t FPublished = 0;              // of them, published
+    std::uint64_t FReadSeen = 0;               // the writer's last look at FRead
+    alignas(64) std::atomic<std::uint64_t> FWrite{0}; // bytes ever published
     alignas(64) std::atomic<std::uint64_t> FRead{0};  // bytes ever taken
     std::uint64_t FWriteSeen = 0;                     // the reader's last look at FWrite
 };
@@ -134,14 +148,21 @@ public:
     static constexpr std::size_t DefaultCapacity = 1 << 20;
     // Runs whose files stay open for the reader; beyond, the oldest is given up.
     static constexpr std::size_t MaxOpenRuns = 16;
+    // Records left out, once the ring is full, before it is looked at again.
+    static constexpr int FullLookEvery = 64;
 
     explicit TForwardQueue(std::size_t Capacity = DefaultCapacity);
     ~TForwardQueue();
     TForwardQueue(const TForwardQueue &) = delete;
     TForwardQueue &operator=(const TForwardQueue &) = delete;
 
-    // Writer: false when the record was left out.
+    // Writer: false when the record was left out. What was pushed is
+    // published (and the reader woken) once FPublishEvery bytes wait (at
+    // present each record), when the ring is full, or at Publish. A full ring is looked at again
+    // after some records, not at each.
     bool Push(const TQueuedRecord &Header, std::string_view Text);
+    // Writer: hands the reader what was pushed, and wakes it if it sleeps.
+    void Publish();
 
     TRecordRing &Ring() { return FRing; }
 
@@ -151,21 +172,21 @@ public:
     void RemoveRun(const std::shared_ptr<TLogRunFile> &Run);
     std::uint32_t NextRunId() { return ++FRunIds; }
 
-    // Waking the reader: it says when it is about to sleep; a writer that
-    // sees that wakes it, once.
+    // Waking the reader: it says when it is about to sleep, then looks at
+    // the ring once more; a writer that published and then sees it asleep
+    // wakes it, once.
     int WakeHandle() const { return FWakeFd; }
     void SetReaderSleeping(bool Value) { FReaderSleeping.store(Value, std::memory_order_seq_cst); }
     void WakeReader();
-    void WakeReaderIfSleeping()
-    {
-        if (FReaderSleeping.load(std::memory_order_relaxed)) [[unlikely]]
-            WakeReader();
-    }
+    // Writer: after something the reader learns outside the ring.
+    void WakeReaderIfSleeping();
     void DrainWake();
 
 private:
     TRecordRing FRing;
     bool FHeadersOnly = false;
+    std::size_t FPublishEvery;
+    int FFullFor = 0; // records still left out without a look, the ring being full
 
     mutable std::mutex FRunsMutex;
     std::vector<std::shared_ptr<TLogRunFile>> FRuns;

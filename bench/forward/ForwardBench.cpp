@@ -13,8 +13,7 @@
 // between them for the forwarder to catch up (the hand-off alone).
 //
 // The tracer's thread is held on one core for both sides of the ratio; the
-// forwarder's thread and the collector run where the system puts them, as in
-// an application. Also prints how long the forwarder took to deliver them
+// forwarder's thread and the collector run on the other cores. Also prints how long the forwarder took to deliver them
 // all, and the heap allocations on the trace path with a forwarder attached.
 
 #include <Orbalog/TTraceForwarder.h>
@@ -114,18 +113,26 @@ private:
     std::thread FThread;
 };
 
-// Every thread of the process but the calling one may run on any core.
+// Every thread of the process but the calling one (the tracer's) runs on the
+// other cores, so that the forwarder's thread and the collector never take
+// the tracer's core: what the ratio shows is the hand-off, as in an
+// application whose shipping thread has a core of its own. On a machine with
+// one core they share it.
 void FreeOtherThreads()
 {
-    cpu_set_t all;
-    CPU_ZERO(&all);
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        CPU_SET(cpu, &all);
+    cpu_set_t others;
+    CPU_ZERO(&others);
+    const int tracerCore = sched_getcpu();
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    for (int cpu = 0; cpu < cores && cpu < CPU_SETSIZE; ++cpu) {
+        if (cpu != tracerCore || cores == 1)
+            CPU_SET(cpu, &others);
+    }
     const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     const pid_t self = ::gettid();
     for (const QString &task : tasks) {
         if (task.toInt() != self)
-            sched_setaffinity(task.toInt(), sizeof all, &all);
+            sched_setaffinity(task.toInt(), sizeof others, &others);
     }
 }
 
@@ -188,7 +195,12 @@ double burstRun(const QString &Path, long Records, long Burst, bool Forward, int
                 tracer.Trace(1, "Hello logger: msg number %d", int(i));
         });
         tracer.CommitTrace();
+        // Without a forwarder too the tracer's thread rests between bursts
+        // (other work may take its core and its caches meanwhile), as long
+        // as the forwarder takes to deliver a burst.
         QDeadlineTimer waiting(10000);
+        if (!Forward)
+            QThread::msleep(2);
         while (Forward && forwarder.GetDelivered() < done + Burst + 2 && !waiting.hasExpired())
             QThread::msleep(1);
     }

@@ -39,6 +39,14 @@ const QString AppTitle = QStringLiteral("Forward T\u00e9st [1]");
 const QString AppName = QStringLiteral("Forward_T_st_[1]"); // printable US-ASCII, blanks and the rest as '_'
 const QString LocalTag = QStringLiteral("Forward_T_st__1_");  // and no bracket, which would end the tag
 
+// The resolution of the coarse clock a record's time is taken from.
+std::int64_t CoarseLagMicros()
+{
+    timespec resolution{};
+    clock_getres(CLOCK_REALTIME_COARSE, &resolution);
+    return std::int64_t(resolution.tv_sec) * 1000000 + resolution.tv_nsec / 1000;
+}
+
 std::int64_t NowMicros()
 {
     timespec now{};
@@ -426,8 +434,11 @@ void TTraceForwarderTest::shipsEveryRecord()
         int offset = 0;
         QVERIFY2(ParseTime(line.value(QStringLiteral("time")).toString(), micros, offset),
                  qPrintable(line.value(QStringLiteral("time")).toString()));
+        // A record's time is that of the coarse clock, which lags by up to
+        // its resolution.
         if (levelKnown)
-            QVERIFY(micros >= before - 1000 && micros <= after + 1000);
+            QVERIFY2(micros >= before - CoarseLagMicros() - 1000 && micros <= after + 1000,
+                     qPrintable(QStringLiteral("%1 not in [%2, %3]").arg(micros).arg(before).arg(after)));
         QCOMPARE(offset, QDateTime::fromMSecsSinceEpoch(micros / 1000).offsetFromUtc());
         QCOMPARE(line.value(QStringLiteral("host")).toString(), host.isEmpty() ? QStringLiteral("-") : host);
         QCOMPARE(line.value(QStringLiteral("app")).toString(), AppName);
