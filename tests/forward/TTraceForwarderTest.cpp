@@ -252,6 +252,8 @@ private slots:
 
 private:
     bool RequireCollector();
+    // How often each message text of the log File arrived over Transport.
+    std::map<QString, int> ReceivedTexts(const QString &Transport, const QString &File) const;
 
     TracingFixture F;
     QTemporaryDir FCollectorDir;
@@ -281,6 +283,22 @@ bool TTraceForwarderTest::RequireCollector()
         return true;
     qWarning("rsyslogd cannot be started here: %s", qPrintable(FNoCollector));
     return false;
+}
+
+std::map<QString, int> TTraceForwarderTest::ReceivedTexts(const QString &Transport, const QString &File) const
+{
+    std::map<QString, int> counts;
+    for (const QJsonObject &line : FCollector->Received(Transport)) {
+        if (line.value(QStringLiteral("sd")).toString().contains(Escaped(File)))
+            ++counts[MessageOf(line)];
+    }
+    return counts;
+}
+
+static int Times(const std::map<QString, int> &Counts, const QString &Text)
+{
+    const auto found = Counts.find(Text);
+    return found == Counts.end() ? 0 : found->second;
 }
 
 void TTraceForwarderTest::refusesWhatItCannotUse_data()
@@ -640,23 +658,16 @@ void TTraceForwarderTest::resumesAfterRestartTrace()
         tracer.Trace(1, "%s", RecordText(i, "second"));
     tracer.StopTrace();
 
-    auto texts = [&] {
-        std::map<QString, int> counts;
-        for (const QJsonObject &line : FCollector->Received(QStringLiteral("relp"))) {
-            if (line.value(QStringLiteral("sd")).toString().contains(Escaped(file)))
-                ++counts[MessageOf(line)];
-        }
-        return counts;
-    };
+    auto texts = [&] { return ReceivedTexts(QStringLiteral("relp"), file); };
     QVERIFY(QTest::qWaitFor([&] { return texts()[ExpectedMessage(9, "second")] > 0; }, 30000));
     QTest::qWait(300);
     const std::map<QString, int> counts = texts();
     for (int i = 0; i < 100; ++i)
-        QCOMPARE(counts.count(ExpectedMessage(i, "first")) ? counts.at(ExpectedMessage(i, "first")) : 0, 1);
+        QCOMPARE(Times(counts, ExpectedMessage(i, "first")), 1);
     for (int i = 0; i < 50; ++i)
-        QCOMPARE(counts.count(ExpectedMessage(i, "later")) ? counts.at(ExpectedMessage(i, "later")) : 0, 1);
+        QCOMPARE(Times(counts, ExpectedMessage(i, "later")), 1);
     for (int i = 0; i < 10; ++i)
-        QCOMPARE(counts.count(ExpectedMessage(i, "second")) ? counts.at(ExpectedMessage(i, "second")) : 0, 1);
+        QCOMPARE(Times(counts, ExpectedMessage(i, "second")), 1);
 }
 
 // An application whose collector was away from its start to its end: the
@@ -709,24 +720,16 @@ void TTraceForwarderTest::resumesWhatNoCollectorEverTook()
         tracer.Trace(1, "%s", RecordText(i, "second"));
     tracer.StopTrace();
 
-    auto texts = [&] {
-        std::map<QString, int> counts;
-        for (const QJsonObject &line : FCollector->Received(QStringLiteral("tcp"))) {
-            if (line.value(QStringLiteral("sd")).toString().contains(Escaped(file)))
-                ++counts[MessageOf(line)];
-        }
-        return counts;
-    };
+    auto texts = [&] { return ReceivedTexts(QStringLiteral("tcp"), file); };
     QVERIFY(QTest::qWaitFor([&] { return texts()[ExpectedMessage(4, "second")] > 0; }, 30000));
     QTest::qWait(300);
     const std::map<QString, int> counts = texts();
-    auto times = [&](const QString &Text) { return counts.count(Text) ? counts.at(Text) : 0; };
     for (int i = 0; i < 10; ++i)
-        QCOMPARE(times(ExpectedMessage(i, "before")), 0);
+        QCOMPARE(Times(counts, ExpectedMessage(i, "before")), 0);
     for (int i = 0; i < 30; ++i)
-        QCOMPARE(times(ExpectedMessage(i, "first")), 1);
+        QCOMPARE(Times(counts, ExpectedMessage(i, "first")), 1);
     for (int i = 0; i < 5; ++i)
-        QCOMPARE(times(ExpectedMessage(i, "second")), 1);
+        QCOMPARE(Times(counts, ExpectedMessage(i, "second")), 1);
 }
 
 // Records that neither memory nor the log holds any longer (the ring had no
