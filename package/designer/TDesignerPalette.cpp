@@ -1,5 +1,7 @@
 #include "TDesignerPalette.h"
 
+#include "DesignerXmlNames.h"
+
 #include <Orbalog/Package.h>
 
 #include <QIcon>
@@ -92,19 +94,19 @@ QString TDesignerPaletteEntry::domXml() const
     out.writeAttribute(QStringLiteral("location"), QStringLiteral("global"));
     out.writeCharacters(FClass.HostInclude().mid(1).chopped(1));
     out.writeEndElement();
-    out.writeStartElement(QStringLiteral("propertyspecifications"));
+    out.writeStartElement(DesignerPropertyHintsElement());
     const QMetaObject *host = FClass.HostClass;
     for (int i = host->propertyOffset(); i < host->propertyCount(); ++i) {
         const QMetaProperty property = host->property(i);
         if (property.metaType().id() != QMetaType::QString)
             continue;
-        out.writeStartElement(QStringLiteral("stringpropertyspecification"));
+        out.writeStartElement(DesignerTextPropertyHintElement());
         out.writeAttribute(QStringLiteral("name"), QString::fromLatin1(property.name()));
         out.writeAttribute(QStringLiteral("type"), QStringLiteral("singleline"));
         out.writeAttribute(QStringLiteral("notr"), QStringLiteral("true"));
         out.writeEndElement();
     }
-    out.writeEndElement(); // propertyspecifications
+    out.writeEndElement(); // the property hints
     out.writeEndElement(); // customwidget
     out.writeEndElement(); // customwidgets
     out.writeEndElement(); // ui

@@ -5,6 +5,8 @@
 // again, while the libraries it stands on stay loaded once for the process.
 // This test links no Orbalog library: all it sees comes through the plugin.
 
+#include "DesignerXmlNames.h"
+
 #include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
 
@@ -143,7 +145,7 @@ void TDesignerPaletteTest::listsQelInPaletteOrder()
         // The text properties are never translated: uic sets them as they are.
         QDomDocument xml;
         QVERIFY(xml.setContent(entry.domXml()));
-        const QDomNodeList strings = xml.elementsByTagName(QStringLiteral("stringpropertyspecification"));
+        const QDomNodeList strings = xml.elementsByTagName(Orbalog::DesignerTextPropertyHintElement());
         for (int s = 0; s < strings.size(); ++s)
             QCOMPARE(strings.at(s).toElement().attribute(QStringLiteral("notr")), QStringLiteral("true"));
         QCOMPARE(strings.size(), names[i] == QLatin1String("TFileViewer") ? 0 : 2);
