@@ -127,22 +127,26 @@ void TForwardProducer::Logged(const TLoggedRecord &Record)
     // lags the precise one by at most its resolution (a few milliseconds).
     timespec now;
     clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    TQueuedRecord header;
-    header.Run = FRun->Id;
-    header.Number = Record.Number;
-    header.Level = Record.Level;
-    header.Micros = std::int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-    header.LogEnd = Record.LogEnd;
-    header.Flags = Record.Dump ? TQueuedRecord::DumpFlag : 0;
     FLastNumber = Record.Number;
     FLastEnd = Record.LogEnd;
-    if (!FQueue->Push(header, Record.Text)) [[unlikely]] {
+    // The header is written in place, field by field.
+    TQueuedRecord *entry = FQueue->Reserve(Record.Text);
+    if (entry == nullptr) [[unlikely]] {
         // The reader learns of records left out when the ring holds none
         // after them; it is told now and then, and at every flush.
         FDropPending = true;
         if (++FDropsUntold >= DropsTold)
             TellDropped();
+        return;
     }
+    entry->Run = FRun->Id;
+    entry->Number = Record.Number;
+    entry->Level = Record.Level;
+    entry->Micros = std::int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+    entry->LogEnd = Record.LogEnd;
+    if (Record.Dump)
+        entry->Flags |= TQueuedRecord::DumpFlag;
+    FQueue->Commit();
 }
 
 void TForwardProducer::TellDropped()
