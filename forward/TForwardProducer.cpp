@@ -122,11 +122,16 @@ void TForwardProducer::Logged(const TLoggedRecord &Record)
 {
     if (!FRun) [[unlikely]]
         return;
-    // The clock the tracer reads for its own time lines: a read of memory,
-    // where the precise clock costs half as much as the record itself. It
-    // lags the precise one by at most its resolution (a few milliseconds).
-    timespec now;
-    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    // The time the tracer read for its time line; otherwise the coarse
+    // clock, a read of memory where the precise clock costs half as much as
+    // the record itself. Either lags the precise one by at most the coarse
+    // clock's resolution (a few milliseconds).
+    std::int64_t micros = Record.Micros;
+    if (micros < 0) [[unlikely]] {
+        timespec now;
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        micros = std::int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+    }
     FLastNumber = Record.Number;
     FLastEnd = Record.LogEnd;
     // The header is written in place, field by field.
@@ -142,7 +147,7 @@ void TForwardProducer::Logged(const TLoggedRecord &Record)
     entry->Run = FRun->Id;
     entry->Number = Record.Number;
     entry->Level = Record.Level;
-    entry->Micros = std::int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+    entry->Micros = micros;
     entry->LogEnd = Record.LogEnd;
     if (Record.Dump)
         entry->Flags |= TQueuedRecord::DumpFlag;

@@ -17,6 +17,23 @@ constexpr std::size_t Align8(std::size_t Value)
     return (Value + 7) & ~std::size_t(7);
 }
 
+// Most records are short: those are copied without a call, in two pieces
+// that may overlap.
+inline void CopyText(char *To, std::string_view Text)
+{
+    const std::size_t n = Text.size();
+    const char *from = Text.data();
+    if (n >= 16 && n <= 32) {
+        std::memcpy(To, from, 16);
+        std::memcpy(To + n - 16, from + n - 16, 16);
+    } else if (n > 32 && n <= 64) {
+        std::memcpy(To, from, 32);
+        std::memcpy(To + n - 32, from + n - 32, 32);
+    } else if (n != 0) {
+        std::memcpy(To, from, n);
+    }
+}
+
 std::size_t PowerOfTwo(std::size_t Value)
 {
     std::size_t size = 64;
@@ -57,6 +74,10 @@ TQueuedRecord *TRecordRing::Reserve(std::size_t TextLength)
         const std::uint32_t unused = 0;
         std::memcpy(FData + at, &unused, sizeof unused);
     }
+    // The line a few records ahead is asked for now, for writing: the reader
+    // holds it from the last lap, and the writer would otherwise wait for it
+    // when it gets there.
+    __builtin_prefetch(FData + ((write + PrefetchAhead) & FMask), 1, 3);
     auto *entry = new (FData + (skip != 0 ? 0 : at)) TQueuedRecord;
     entry->Size = static_cast<std::uint32_t>(size);
     entry->TextLength = static_cast<std::uint32_t>(TextLength);
@@ -136,7 +157,7 @@ TQueuedRecord *TForwardQueue::Reserve(std::string_view Text)
         const bool fits = Text.size() <= FRing.Capacity() / 4;
         if (fits) [[likely]] {
             if (TQueuedRecord *entry = FRing.Reserve(Text.size())) [[likely]] {
-                std::memcpy(entry + 1, Text.data(), Text.size());
+                CopyText(reinterpret_cast<char *>(entry + 1), Text);
                 return entry;
             }
         }

@@ -91,6 +91,8 @@ private:
     char *FData;
     std::size_t FCapacity;
     std::size_t FMask;
+    // How far ahead of its position the writer asks for lines (bytes).
+    static constexpr std::size_t PrefetchAhead = 512;
 
     // The writer's own line.
     alignas(64) std::uint64_t FWriteLocal = 0; // bytes ever pushed
