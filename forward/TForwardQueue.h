@@ -45,9 +45,10 @@ struct TQueuedRecord
 };
 static_assert(sizeof(TQueuedRecord) % 8 == 0);
 
-// The writer's entries reach the reader when it publishes them: once for a
-// stretch of records, not for each, so that the reader does not take the
-// cache lines the writer is filling from under it for every record.
+// One writer, one reader. The writer fills an entry in place and publishes
+// it (each record: an application may trace and then block without an event
+// loop); it looks at the reader's position only when room runs short, so the
+// line the reader writes for every entry taken is not pulled back each time.
 class TRecordRing
 {
 public:
