@@ -60,7 +60,9 @@ void TTracerEnginePrivate::NotifyRunStarted(qint32 FirstNumber)
 
 void TTracerEnginePrivate::NotifyLogged(int Level, std::string_view Text, bool Dump)
 {
-    const TLoggedRecord record{FRecordCount - 1, Level, Dump, Text, FTraceFile.End()};
+    const TLoggedRecord record{FRecordCount - 1, Level, Dump, Text, FTraceFile.End(), FRecordMicros};
+    // Taken: a record logged without a look at its time line gets none.
+    FRecordMicros = -1;
     for (TTraceObserver *observer : FObservers)
         observer->Logged(record);
 }

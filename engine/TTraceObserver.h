@@ -43,6 +43,11 @@ struct TLoggedRecord
     std::string_view Text;
     // Where the log ends after it, counting what waits in the buffer.
     std::int64_t LogEnd = 0;
+    // When it was logged: the system clock's reading the tracer took for its
+    // time line (UTC microseconds, as fine as the clock's coarse reading);
+    // -1 when it took none (another clock, or a time line with
+    // milliseconds), and the observer reads the clock itself.
+    std::int64_t Micros = -1;
 };
 
 class ORBALOG_CORE_EXPORT TTraceObserver

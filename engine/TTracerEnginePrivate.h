@@ -185,6 +185,9 @@ public:
     bool FFilesOpen = false;
     bool FStartingFresh = false;
     qint32 FRecordCount = 0;
+    // The system clock's reading taken when the record under way looked at
+    // its time line (UTC microseconds), for the observers; -1 when none was.
+    std::int64_t FRecordMicros = -1;
     qint32 FErrorLineCount = 0;
     qint32 FErrorCount = 0;
     quint32 FLinesSinceFallBack = 0;

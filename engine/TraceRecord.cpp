@@ -107,6 +107,7 @@ void TTracerEnginePrivate::AfterLogged()
 bool TTracerEnginePrivate::SeparatorDue(TTraceTimeText &Last, std::string &Line, std::string_view Prefix)
 {
     const Detail::TCurrentText now = Detail::CurrentDateTimeTextAndSerial();
+    FRecordMicros = now.Micros;
     if (now.Serial == Last.Serial)
         return false;
     Last.Serial = now.Serial;

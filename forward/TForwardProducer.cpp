@@ -122,27 +122,36 @@ void TForwardProducer::Logged(const TLoggedRecord &Record)
 {
     if (!FRun) [[unlikely]]
         return;
-    // The clock the tracer reads for its own time lines: a read of memory,
-    // where the precise clock costs half as much as the record itself. It
-    // lags the precise one by at most its resolution (a few milliseconds).
-    timespec now;
-    clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    TQueuedRecord header;
-    header.Run = FRun->Id;
-    header.Number = Record.Number;
-    header.Level = Record.Level;
-    header.Micros = std::int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-    header.LogEnd = Record.LogEnd;
-    header.Flags = Record.Dump ? TQueuedRecord::DumpFlag : 0;
+    // The time the tracer read for its time line; otherwise the coarse
+    // clock, a read of memory where the precise clock costs half as much as
+    // the record itself. Either lags the precise one by at most the coarse
+    // clock's resolution (a few milliseconds).
+    std::int64_t micros = Record.Micros;
+    if (micros < 0) [[unlikely]] {
+        timespec now;
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        micros = std::int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+    }
     FLastNumber = Record.Number;
     FLastEnd = Record.LogEnd;
-    if (!FQueue->Push(header, Record.Text)) [[unlikely]] {
+    // The header is written in place, field by field.
+    TQueuedRecord *entry = FQueue->Reserve(Record.Text);
+    if (entry == nullptr) [[unlikely]] {
         // The reader learns of records left out when the ring holds none
         // after them; it is told now and then, and at every flush.
         FDropPending = true;
         if (++FDropsUntold >= DropsTold)
             TellDropped();
+        return;
     }
+    entry->Run = FRun->Id;
+    entry->Number = Record.Number;
+    entry->Level = Record.Level;
+    entry->Micros = micros;
+    entry->LogEnd = Record.LogEnd;
+    if (Record.Dump)
+        entry->Flags |= TQueuedRecord::DumpFlag;
+    FQueue->Commit();
 }
 
 void TForwardProducer::TellDropped()

@@ -1,7 +1,9 @@
 #include "TForwardQueue.h"
+#include "WakeFence.h"
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -13,6 +15,23 @@ namespace {
 constexpr std::size_t Align8(std::size_t Value)
 {
     return (Value + 7) & ~std::size_t(7);
+}
+
+// Most records are short: those are copied without a call, in two pieces
+// that may overlap.
+inline void CopyText(char *To, std::string_view Text)
+{
+    const std::size_t n = Text.size();
+    const char *from = Text.data();
+    if (n >= 16 && n <= 32) {
+        std::memcpy(To, from, 16);
+        std::memcpy(To + n - 16, from + n - 16, 16);
+    } else if (n > 32 && n <= 64) {
+        std::memcpy(To, from, 32);
+        std::memcpy(To + n - 32, from + n - 32, 32);
+    } else if (n != 0) {
+        std::memcpy(To, from, n);
+    }
 }
 
 std::size_t PowerOfTwo(std::size_t Value)
@@ -35,45 +54,35 @@ TRecordRing::TRecordRing(std::size_t Capacity)
 {
 }
 
-bool TRecordRing::Publish()
-{
-    FReadSeen = FRead.load(std::memory_order_acquire);
-    if (FPublished == FWriteLocal)
-        return false;
-    FPublished = FWriteLocal;
-    FWrite.store(FWriteLocal, std::memory_order_release);
-    return true;
-}
-
 // An entry lies whole between the ring's start and end: one that would run
 // past the end goes to the start, the rest of the lap marked unused.
-bool TRecordRing::Push(const TQueuedRecord &Header, std::string_view Text)
+TQueuedRecord *TRecordRing::Reserve(std::size_t TextLength)
 {
-    const std::size_t size = Align8(sizeof(TQueuedRecord) + Text.size());
+    const std::size_t size = Align8(sizeof(TQueuedRecord) + TextLength);
     const std::uint64_t write = FWriteLocal;
     const std::size_t at = static_cast<std::size_t>(write & FMask);
     const std::size_t skip = at + size > FCapacity ? FCapacity - at : 0;
     const std::size_t needed = skip + size;
     if (needed > FCapacity)
-        return false;
+        return nullptr;
     if (FCapacity - static_cast<std::size_t>(write - FReadSeen) < needed) {
         FReadSeen = FRead.load(std::memory_order_acquire);
         if (FCapacity - static_cast<std::size_t>(write - FReadSeen) < needed)
-            return false;
+            return nullptr;
     }
     if (skip != 0) {
         const std::uint32_t unused = 0;
         std::memcpy(FData + at, &unused, sizeof unused);
     }
-    char *entry = FData + (skip != 0 ? 0 : at);
-    TQueuedRecord header = Header;
-    header.Size = static_cast<std::uint32_t>(size);
-    header.TextLength = static_cast<std::uint32_t>(Text.size());
-    std::memcpy(entry, &header, sizeof header);
-    if (!Text.empty())
-        std::memcpy(entry + sizeof header, Text.data(), Text.size());
+    // The line a few records ahead is asked for now, for writing: the reader
+    // holds it from the last lap, and the writer would otherwise wait for it
+    // when it gets there.
+    __builtin_prefetch(FData + ((write + PrefetchAhead) & FMask), 1, 3);
+    auto *entry = new (FData + (skip != 0 ? 0 : at)) TQueuedRecord;
+    entry->Size = static_cast<std::uint32_t>(size);
+    entry->TextLength = static_cast<std::uint32_t>(TextLength);
     FWriteLocal = write + needed;
-    return true;
+    return entry;
 }
 
 const TQueuedRecord *TRecordRing::Peek()
@@ -119,11 +128,9 @@ TLogRunFile::~TLogRunFile()
 
 TForwardQueue::TForwardQueue(std::size_t Capacity)
     : FRing(Capacity)
-    // Every record at once: an application may trace and then block
-    // without turning its event loop, and still expects the record shipped.
-    , FPublishEvery(1)
     , FWakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
+    WakeFence::Prepare();
 }
 
 TForwardQueue::~TForwardQueue()
@@ -132,50 +139,47 @@ TForwardQueue::~TForwardQueue()
         ::close(FWakeFd);
 }
 
-bool TForwardQueue::Push(const TQueuedRecord &Header, std::string_view Text)
+TQueuedRecord *TForwardQueue::Reserve(std::string_view Text)
 {
     if (FFullFor > 0) [[unlikely]] {
         --FFullFor;
-        return false;
+        return nullptr;
     }
-    if (FHeadersOnly && FRing.FreeForWriter() >= FRing.Capacity() / 2)
-        FHeadersOnly = false;
-    bool pushed = false;
-    if (!FHeadersOnly) {
+    // Back to whole records once half the ring is free, looked at now and
+    // then.
+    if (FHeadersOnly && ++FHeadersFor >= FullLookEvery) [[unlikely]] {
+        FHeadersFor = 0;
+        if (FRing.RefreshFree() >= FRing.Capacity() / 2)
+            FHeadersOnly = false;
+    }
+    if (!FHeadersOnly) [[likely]] {
         // A text longer than a quarter of the ring is read back from the log.
-        pushed = Text.size() <= FRing.Capacity() / 4 && FRing.Push(Header, Text);
-        if (!pushed)
-            FHeadersOnly = Text.size() <= FRing.Capacity() / 4;
-    }
-    if (!pushed) {
-        TQueuedRecord header = Header;
-        header.Flags |= TQueuedRecord::TextOnDisk;
-        pushed = FRing.Push(header, std::string_view());
-        if (!pushed) {
-            // The reader has all the writer could give it.
-            Publish();
-            FFullFor = FullLookEvery;
-            return false;
+        const bool fits = Text.size() <= FRing.Capacity() / 4;
+        if (fits) [[likely]] {
+            if (TQueuedRecord *entry = FRing.Reserve(Text.size())) [[likely]] {
+                CopyText(reinterpret_cast<char *>(entry + 1), Text);
+                return entry;
+            }
         }
+        FHeadersOnly = fits;
     }
-    if (FRing.Unpublished() >= FPublishEvery) [[unlikely]]
+    TQueuedRecord *entry = FRing.Reserve(0);
+    if (entry == nullptr) {
+        // The reader has all the writer could give it.
         Publish();
-    return true;
+        FFullFor = FullLookEvery;
+        return nullptr;
+    }
+    entry->Flags = TQueuedRecord::TextOnDisk;
+    return entry;
 }
 
-void TForwardQueue::Publish()
+void TForwardQueue::SetReaderSleeping(bool Value)
 {
-    if (FRing.Publish())
-        WakeReaderIfSleeping();
-}
-
-void TForwardQueue::WakeReaderIfSleeping()
-{
-    // What the writer stored is out before its look at the reader's flag: a
-    // reader that set the flag after this look sees it when it looks again.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (FReaderSleeping.load(std::memory_order_relaxed))
-        WakeReader();
+    FReaderSleeping.store(Value, std::memory_order_seq_cst);
+    // The reader looks at the ring again after this.
+    if (Value)
+        WakeFence::Heavy();
 }
 
 void TForwardQueue::AddRun(std::shared_ptr<TLogRunFile> Run)

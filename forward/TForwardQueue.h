@@ -12,6 +12,8 @@
 // again, so the reader goes to the log once for a stretch, not for every
 // other record. Internal to Orbalog::Forward.
 
+#include "WakeFence.h"
+
 #include <QString>
 
 #include <atomic>
@@ -43,9 +45,10 @@ struct TQueuedRecord
 };
 static_assert(sizeof(TQueuedRecord) % 8 == 0);
 
-// The writer's entries reach the reader when it publishes them: once for a
-// stretch of records, not for each, so that the reader does not take the
-// cache lines the writer is filling from under it for every record.
+// One writer, one reader. The writer fills an entry in place and publishes
+// it (each record: an application may trace and then block without an event
+// loop); it looks at the reader's position only when room runs short, so the
+// line the reader writes for every entry taken is not pulled back each time.
 class TRecordRing
 {
 public:
@@ -53,15 +56,31 @@ public:
     explicit TRecordRing(std::size_t Capacity);
     std::size_t Capacity() const { return FCapacity; }
 
-    // Writer. An entry pushed waits for Publish.
-    bool Push(const TQueuedRecord &Header, std::string_view Text);
+    // Writer: an entry for a text of TextLength bytes, its Size and
+    // TextLength set; the writer fills in the rest in place (no copy of a
+    // header made first). Null when it finds no room. An entry waits for
+    // Publish.
+    TQueuedRecord *Reserve(std::size_t TextLength);
     // Room as the writer last saw it; the reader's progress is looked at
-    // again when an entry finds no room, and at Publish.
+    // again only when an entry finds no room (or at RefreshFree): the writer
+    // does not pull the line the reader writes for every record.
     std::size_t FreeForWriter() const { return FCapacity - static_cast<std::size_t>(FWriteLocal - FReadSeen); }
+    std::size_t RefreshFree()
+    {
+        FReadSeen = FRead.load(std::memory_order_acquire);
+        return FreeForWriter();
+    }
     // Bytes pushed since the last Publish.
     std::size_t Unpublished() const { return static_cast<std::size_t>(FWriteLocal - FPublished); }
     // False when there was nothing new.
-    bool Publish();
+    bool Publish()
+    {
+        if (FPublished == FWriteLocal)
+            return false;
+        FPublished = FWriteLocal;
+        FWrite.store(FWriteLocal, std::memory_order_release);
+        return true;
+    }
 
     // Reader.
     const TQueuedRecord *Peek();
@@ -73,6 +92,8 @@ private:
     char *FData;
     std::size_t FCapacity;
     std::size_t FMask;
+    // How far ahead of its position the writer asks for lines (bytes).
+    static constexpr std::size_t PrefetchAhead = 512;
 
     // The writer's own line.
     alignas(64) std::uint64_t FWriteLocal = 0; // bytes ever pushed
@@ -156,13 +177,22 @@ public:
     TForwardQueue(const TForwardQueue &) = delete;
     TForwardQueue &operator=(const TForwardQueue &) = delete;
 
-    // Writer: false when the record was left out. What was pushed is
-    // published (and the reader woken) once FPublishEvery bytes wait (at
-    // present each record), when the ring is full, or at Publish. A full ring is looked at again
-    // after some records, not at each.
-    bool Push(const TQueuedRecord &Header, std::string_view Text);
+    // Writer: an entry for a record whose text is Text, with the text in it,
+    // or, when the text finds no room, flagged TextOnDisk (the reader takes
+    // the text from the log); null when the record is left out. The writer
+    // fills in the rest of the header and calls Commit. A full ring is
+    // looked at again after some records, not at each.
+    TQueuedRecord *Reserve(std::string_view Text);
+    // Writer: hands the reserved entry to the reader (every record: an
+    // application may trace and then block without turning its event loop,
+    // and still expects the record shipped).
+    void Commit() { Publish(); }
     // Writer: hands the reader what was pushed, and wakes it if it sleeps.
-    void Publish();
+    void Publish()
+    {
+        if (FRing.Publish())
+            WakeReaderIfSleeping();
+    }
 
     TRecordRing &Ring() { return FRing; }
 
@@ -176,16 +206,24 @@ public:
     // the ring once more; a writer that published and then sees it asleep
     // wakes it, once.
     int WakeHandle() const { return FWakeFd; }
-    void SetReaderSleeping(bool Value) { FReaderSleeping.store(Value, std::memory_order_seq_cst); }
+    void SetReaderSleeping(bool Value);
     void WakeReader();
     // Writer: after something the reader learns outside the ring.
-    void WakeReaderIfSleeping();
+    void WakeReaderIfSleeping()
+    {
+        // Either this look sees the reader asleep, or the reader, looking
+        // again after it set its flag, sees what the writer stored (see
+        // WakeFence).
+        WakeFence::Light();
+        if (FReaderSleeping.load(std::memory_order_relaxed)) [[unlikely]]
+            WakeReader();
+    }
     void DrainWake();
 
 private:
     TRecordRing FRing;
     bool FHeadersOnly = false;
-    std::size_t FPublishEvery;
+    int FHeadersFor = 0; // headers pushed since the room was last looked at
     int FFullFor = 0; // records still left out without a look, the ring being full
 
     mutable std::mutex FRunsMutex;
@@ -193,7 +231,10 @@ private:
     std::atomic<std::uint32_t> FRunIds{0};
 
     int FWakeFd = -1;
-    std::atomic<bool> FReaderSleeping{false};
+    // Read by the writer at every publish, written by the reader when it
+    // goes to sleep and wakes: a line of its own (the last member, so the
+    // class's alignment leaves the rest of the line empty).
+    alignas(64) std::atomic<bool> FReaderSleeping{false};
 };
 
 } // namespace Orbalog

@@ -13,6 +13,11 @@ struct TCurrentText
     // Grows each time the calling thread's text is written again: the same
     // number on the same thread means the same text, without comparing it.
     std::uint64_t Serial;
+    // The system clock's reading the text was checked against (UTC
+    // microseconds, as fine as the coarse clock), or -1 when the text came
+    // from another clock: a caller that needs the time as well takes it
+    // from here rather than ask the clock again.
+    std::int64_t Micros = -1;
 };
 
 TCurrentText CurrentDateTimeTextAndSerial();

@@ -178,7 +178,7 @@ TDateTime SystemNow()
 // clock lags the precise one by less than its resolution, so while it is not
 // that close to the next second it names the same second. Only near a
 // boundary is the precise clock asked.
-std::int64_t SystemSecond()
+std::int64_t SystemSecond(std::int64_t &Micros)
 {
     static const long coarseLag = [] {
         timespec res{};
@@ -187,10 +187,10 @@ std::int64_t SystemSecond()
         return long(res.tv_nsec);
     }();
     timespec ts{};
-    if (coarseLag < 1000000000L && clock_gettime(CLOCK_REALTIME_COARSE, &ts) == 0
-        && ts.tv_nsec < 1000000000L - 2 * coarseLag)
-        return std::int64_t(ts.tv_sec);
-    clock_gettime(CLOCK_REALTIME, &ts);
+    if (!(coarseLag < 1000000000L && clock_gettime(CLOCK_REALTIME_COARSE, &ts) == 0
+          && ts.tv_nsec < 1000000000L - 2 * coarseLag))
+        clock_gettime(CLOCK_REALTIME, &ts);
+    Micros = std::int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
     return std::int64_t(ts.tv_sec);
 }
 
@@ -472,9 +472,11 @@ Detail::TCurrentText Detail::CurrentDateTimeTextAndSerial()
     // The usual case first: the same settings, the system clock, and a text to
     // the second, whose second alone (before the local offset) tells whether
     // the text has changed.
+    std::int64_t micros = -1;
     if (generation == cache.Generation && !cache.ShowsMilliSeconds
-        && InstalledClock.load(std::memory_order_acquire) == nullptr && cache.Key == SystemSecond() + SystemKeyTag)
-        return {cache.Text, cache.Serial};
+        && InstalledClock.load(std::memory_order_acquire) == nullptr
+        && cache.Key == SystemSecond(micros) + SystemKeyTag)
+        return {cache.Text, cache.Serial, micros};
 
     const TFormatSettings &s = FormatSettings();
     if (generation != cache.Generation) {
@@ -491,15 +493,17 @@ Detail::TCurrentText Detail::CurrentDateTimeTextAndSerial()
     if (systemSeconds) {
         timespec ts{};
         clock_gettime(CLOCK_REALTIME, &ts);
+        micros = std::int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
         key = std::int64_t(ts.tv_sec) + SystemKeyTag;
         ms = (std::int64_t(ts.tv_sec) + LocalOffsetSeconds(ts.tv_sec)) * 1000 + ts.tv_nsec / 1000000
              + std::int64_t(UnixEpochDays) * MsPerDay;
     } else {
+        micros = -1; // the text's time is not the system clock's
         ms = ToMilliSeconds(Now());
         key = cache.ShowsMilliSeconds ? ms : FloorDiv(ms, 1000);
     }
     if (key == cache.Key && generation == cache.Generation)
-        return {cache.Text, cache.Serial};
+        return {cache.Text, cache.Serial, micros};
 
     const TDateTimeParts p = PartsOfMilliSeconds(ms);
     if (cache.Compiled) {
@@ -513,7 +517,7 @@ Detail::TCurrentText Detail::CurrentDateTimeTextAndSerial()
     cache.Key = key;
     cache.Generation = generation;
     ++cache.Serial;
-    return {cache.Text, cache.Serial};
+    return {cache.Text, cache.Serial, micros};
 }
 
 } // namespace Orbalog
