@@ -278,6 +278,8 @@ void printArrived(const char *Name, long Arrived, long Expected)
 {
     if (Arrived == Expected)
         std::printf("  %s: all %ld messages arrived in every round\n", Name, Expected);
+    else if (Arrived > Expected)
+        std::printf("  %s: %ld messages arrived where %ld were expected\n", Name, Arrived, Expected);
     else if (Arrived >= 0)
         std::printf("  %s: NOT ALL DELIVERED, %ld of %ld messages arrived in the worst round\n", Name, Arrived,
                     Expected);
