@@ -335,6 +335,7 @@ int main(int argc, char **argv)
         const TPeerRound next = RunSyslogPeers(records, dir.filePath(QStringLiteral("peers.log")));
         peers.NotMeasured = next.NotMeasured;
         peers.OwnSocket = next.OwnSocket;
+        peers.QueueLength = next.QueueLength;
         peers.Syslog = best(peers.Syslog, next.Syslog);
         peers.Spdlog = best(peers.Spdlog, next.Spdlog);
         peers.Without = best(peers.Without, next.Without);
@@ -385,7 +386,9 @@ int main(int argc, char **argv)
                 "the same child)\n",
                 records / peers.Local, peers.Local / peers.Without, records / peers.Without);
         if (peers.OwnSocket) {
-            std::printf("  (measured in a child with a /dev/log of its own, in a private mount namespace)\n");
+            std::printf("  (measured in a child with a /dev/log of its own, in a private mount namespace; its queue "
+                        "holds %ld datagrams)\n",
+                        peers.QueueLength);
             printArrived("syslog(3)", peers.SyslogReceived, records);
             printArrived("spdlog's syslog sink", peers.SpdlogReceived, records);
             printArrived("forwarder to local", peers.LocalReceived, peers.LocalExpected);

@@ -33,6 +33,7 @@ namespace {
 
 constexpr char ChildFlag[] = "--syslog-peers";
 constexpr char DevLog[] = "/dev/log";
+constexpr char QueueLength[] = "/proc/sys/net/unix/max_dgram_qlen";
 
 std::string Failed(const std::string &What)
 {
@@ -92,6 +93,14 @@ int OwnDevLog(std::string &Why)
         Why = Failed("cannot mount a tmpfs over /dev");
         return -1;
     }
+    // The queue of a datagram socket holds net.unix.max_dgram_qlen messages
+    // before a sender waits: the kernel's default is 10, systemd sets 512 on
+    // the machines an application meets, and syslog(3) is measured with
+    // that. The setting belongs to the network namespace, so a private one
+    // (where nothing else runs) takes it without touching the machine's; if
+    // none can be made, the machine's own setting stands.
+    if (::unshare(CLONE_NEWNET) == 0)
+        WriteFile(QueueLength, "512");
     const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -230,7 +239,16 @@ int SyslogPeerChild(int argc, char **argv, const TTraceRun &Trace)
         std::fclose(report);
         return 0;
     }
-    std::fprintf(report, "socket %s\n", fd >= 0 ? "own" : "system");
+    if (fd >= 0) {
+        // The queue length the socket was made with.
+        long queue = -1;
+        if (std::FILE *setting = std::fopen(QueueLength, "r")) {
+            if (std::fscanf(setting, "%ld", &queue) != 1)
+                queue = -1;
+            std::fclose(setting);
+        }
+        std::fprintf(report, "socket own %ld\n", queue);
+    }
 
     QCoreApplication app(argc, argv);
     std::unique_ptr<TReceiver> receiver;
@@ -308,7 +326,7 @@ TPeerRound RunSyslogPeers(long Records, const QString &Log)
         at = end + 1;
         if (line.rfind("not-measured ", 0) == 0)
             round.NotMeasured = QString::fromStdString(line.substr(13));
-        else if (line == "socket own")
+        else if (std::sscanf(line.c_str(), "socket own %ld", &round.QueueLength) == 1)
             round.OwnSocket = true;
         else if (line == "done")
             done = true;

@@ -3,7 +3,8 @@
 // measured in a child process that has a /dev/log of its own: glibc's
 // syslog(3) always writes to /dev/log, and most build and CI machines have
 // none. The child enters a private mount namespace, lays a tmpfs over /dev
-// (seen by nobody else), binds a datagram socket at /dev/log with a thread
+// (seen by nobody else), binds a datagram socket at /dev/log (its queue as
+// long as systemd makes it, in a network namespace of its own) with a thread
 // that drains and counts what arrives, and times syslog(3), spdlog's syslog
 // sink and the tracer with a forwarder shipping to `local` there. Where no
 // namespace can be made but the machine has a /dev/log, the child measures
@@ -22,6 +23,7 @@ struct TPeerRound
 {
     QString NotMeasured; // why nothing was measured; empty when measured
     bool OwnSocket = false; // a /dev/log of the child's own, whose messages are counted
+    long QueueLength = -1; // the datagrams its queue holds before a sender waits (-1: not known)
     double Syslog = -1; // seconds for the records, or -1
     double Spdlog = -1;
     double Without = -1; // the tracer without a forwarder, in the child
