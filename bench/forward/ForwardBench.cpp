@@ -324,26 +324,11 @@ int main(int argc, char **argv)
     // Best of three rounds each, taken in turn.
     const QString tcp = QStringLiteral("tcp://127.0.0.1:%1").arg(sink.Port());
     double without = 1e300, with = 1e300, delivery = 1e300;
-    TPeerRound peers;
     for (int round = 0; round < 3; ++round) {
         without = std::min(without, traceRun(log, records, QString(), nullptr));
         double delivered = 0;
         with = std::min(with, traceRun(log, records, tcp, &delivered));
         delivery = delivered < 0 ? -1 : std::min(delivery, delivered);
-        if (round > 0 && !peers.NotMeasured.isEmpty())
-            continue;
-        const TPeerRound next = RunSyslogPeers(records, dir.filePath(QStringLiteral("peers.log")));
-        peers.NotMeasured = next.NotMeasured;
-        peers.OwnSocket = next.OwnSocket;
-        peers.QueueLength = next.QueueLength;
-        peers.Syslog = best(peers.Syslog, next.Syslog);
-        peers.Spdlog = best(peers.Spdlog, next.Spdlog);
-        peers.Without = best(peers.Without, next.Without);
-        peers.Local = best(peers.Local, next.Local);
-        peers.SyslogReceived = fewest(peers.SyslogReceived, next.SyslogReceived);
-        peers.SpdlogReceived = fewest(peers.SpdlogReceived, next.SpdlogReceived);
-        peers.LocalReceived = fewest(peers.LocalReceived, next.LocalReceived);
-        peers.LocalExpected = next.LocalExpected;
     }
     std::printf("%ld buffered records per run\n", records);
     std::printf("without a forwarder            %10.0f rec/s\n", records / without);
@@ -370,6 +355,24 @@ int main(int argc, char **argv)
     const double sent = sendRun(records, sink.Port());
     std::printf("send(2) per record, same link  %10.0f rec/s   %5.2fx the forwarded tracer's time\n", records / sent,
                 sent / with);
+
+    // The plain ways, best of three rounds in a child each, after all the
+    // tracer's runs so that none of those follows the child's work.
+    TPeerRound peers;
+    for (int round = 0; round < 3 && peers.NotMeasured.isEmpty(); ++round) {
+        const TPeerRound next = RunSyslogPeers(records, dir.filePath(QStringLiteral("peers.log")));
+        peers.NotMeasured = next.NotMeasured;
+        peers.OwnSocket = next.OwnSocket;
+        peers.QueueLength = next.QueueLength;
+        peers.Syslog = best(peers.Syslog, next.Syslog);
+        peers.Spdlog = best(peers.Spdlog, next.Spdlog);
+        peers.Without = best(peers.Without, next.Without);
+        peers.Local = best(peers.Local, next.Local);
+        peers.SyslogReceived = fewest(peers.SyslogReceived, next.SyslogReceived);
+        peers.SpdlogReceived = fewest(peers.SpdlogReceived, next.SpdlogReceived);
+        peers.LocalReceived = fewest(peers.LocalReceived, next.LocalReceived);
+        peers.LocalExpected = next.LocalExpected;
+    }
     if (!peers.NotMeasured.isEmpty()) {
         std::printf("syslog(3), spdlog's syslog sink and a forwarder to local: not measured: %s\n",
                     qPrintable(peers.NotMeasured));
