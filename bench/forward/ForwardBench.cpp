@@ -1,10 +1,19 @@
 // What a forwarder costs the tracing application: buffered records with a
 // forwarder attached (shipping over TCP to a collector on loopback) against
 // the same records without, in the same run. The goal: at most 1.2 times.
-// Beside them, the same records sent the plain way, one syslog(3) call each
-// (only where the system's socket /dev/log is there), and one send(2) of a
-// formatted message each over the same loopback connection: what shipping on
-// the tracer's thread would cost.
+// Beside them, the same records sent the plain ways, each in the same run:
+//  - one send(2) of a formatted message each over the same loopback
+//    connection: what shipping on the tracer's thread would cost;
+//  - one syslog(3) call each, and one record each through spdlog's syslog
+//    sink, as records per second and as times the tracer's own time without
+//    a forwarder and with one;
+//  - the tracer with a forwarder shipping to `local` (the system's socket).
+// glibc's syslog(3) always writes to /dev/log, which build machines seldom
+// have: the last three run in a child process with a /dev/log of its own, in
+// a private mount namespace (see SyslogPeers.h), whose receiving thread
+// counts every message so that a figure stands only with all delivered.
+// Where no namespace can be made they are measured against the system's own
+// /dev/log if there is one, and otherwise reported as not measured, with why.
 //
 //     orbalog-bench-forward [RECORDS]   (default 500,000)
 //
@@ -12,14 +21,17 @@
 // are left to be read back from the log), once in short bursts with time
 // between them for the forwarder to catch up (the hand-off alone).
 //
-// The tracer's thread is held on one core for both sides of the ratio; the
-// forwarder's thread and the collector run on the other cores. Also prints how long the forwarder took to deliver them
-// all, and the heap allocations on the trace path with a forwarder attached.
+// The tracer's thread is held on one core for both sides of the ratio, and
+// so is the measuring thread of the child; the forwarder's thread, the
+// collector and the child's receiver run on the other cores. Also prints how
+// long the forwarder took to deliver them all, and the heap allocations on
+// the trace path with a forwarder attached.
 
 #include <Orbalog/TTraceForwarder.h>
 #include <Orbalog/TTracing.h>
 
 #include "../PinToOneCore.h"
+#include "SyslogPeers.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -42,7 +54,6 @@
 #include <netinet/in.h>
 #include <sched.h>
 #include <sys/socket.h>
-#include <syslog.h>
 #include <unistd.h>
 
 namespace {
@@ -136,15 +147,17 @@ void FreeOtherThreads()
     }
 }
 
-double traceRun(const QString &Path, long Records, bool Forward, int Port, double *Delivery)
+// Collector: where the forwarder ships to; none attached when empty.
+double traceRun(const QString &Path, long Records, const QString &Collector, double *Delivery)
 {
     QFile::remove(Path);
     Orbalog::TTracing tracer;
     tracer.FileName = Path;
     Orbalog::TTraceForwarder forwarder;
-    if (Forward) {
+    const bool forwarding = !Collector.isEmpty();
+    if (forwarding) {
         forwarder.SetTracer(&tracer);
-        forwarder.SetCollector(QStringLiteral("tcp://127.0.0.1:%1").arg(Port));
+        forwarder.SetCollector(Collector);
         forwarder.SetActive(true);
         QDeadlineTimer connecting(5000);
         while (!forwarder.GetConnected() && !connecting.hasExpired())
@@ -158,7 +171,7 @@ double traceRun(const QString &Path, long Records, bool Forward, int Port, doubl
             tracer.Trace(1, "Hello logger: msg number %d", int(i));
     });
     tracer.StopTrace();
-    if (Forward && Delivery != nullptr) {
+    if (forwarding && Delivery != nullptr) {
         const qint64 all = Records + 3; // the banner and the start and stop markers too
         QDeadlineTimer waiting(120000);
         while (forwarder.GetDelivered() < all && !waiting.hasExpired())
@@ -236,15 +249,40 @@ double sendRun(long Records, int Port)
     return s;
 }
 
-double syslogRun(long Records)
+// The better of two times in seconds, -1 standing for none.
+double best(double A, double B)
 {
-    openlog("orbalog-bench", LOG_PID, LOG_USER);
-    const double s = seconds([&] {
-        for (long i = 0; i < Records; ++i)
-            syslog(LOG_INFO, "Hello logger: msg number %ld", i);
-    });
-    closelog();
-    return s;
+    return A < 0 ? B : B < 0 ? A : std::min(A, B);
+}
+
+// The fewest messages that arrived in any round (-1: not counted).
+long fewest(long A, long B)
+{
+    return A < 0 ? B : B < 0 ? A : std::min(A, B);
+}
+
+// A peer's line: its rate, and its time against the tracer's without a
+// forwarder and with one, or why there is no figure.
+void printPeer(const char *Name, double Seconds, long Records, double Without, double With)
+{
+    if (Seconds <= 0) {
+        std::printf("%-30s not measured\n", Name);
+        return;
+    }
+    std::printf("%-30s %10.0f rec/s   %5.2fx the tracer without a forwarder, %5.2fx with one\n", Name,
+                Records / Seconds, Seconds / Without, Seconds / With);
+}
+
+// How many of a peer's messages reached /dev/log, over all rounds.
+void printArrived(const char *Name, long Arrived, long Expected)
+{
+    if (Arrived == Expected)
+        std::printf("  %s: all %ld messages arrived in every round\n", Name, Expected);
+    else if (Arrived > Expected)
+        std::printf("  %s: %ld messages arrived where %ld were expected\n", Name, Arrived, Expected);
+    else if (Arrived >= 0)
+        std::printf("  %s: NOT ALL DELIVERED, %ld of %ld messages arrived in the worst round\n", Name, Arrived,
+                    Expected);
 }
 
 } // namespace
@@ -270,6 +308,11 @@ void operator delete(void *p, std::size_t) noexcept
 
 int main(int argc, char **argv)
 {
+    // The child that measures syslog(3) and its kin: before anything else,
+    // while this process has one thread.
+    if (IsSyslogPeerChild(argc, argv))
+        return SyslogPeerChild(argc, argv, traceRun);
+
     QCoreApplication app(argc, argv);
     PinToOneCore();
     const long records = argc > 1 ? std::atol(argv[1]) : 500000;
@@ -279,11 +322,12 @@ int main(int argc, char **argv)
     FreeOtherThreads();
 
     // Best of three rounds each, taken in turn.
+    const QString tcp = QStringLiteral("tcp://127.0.0.1:%1").arg(sink.Port());
     double without = 1e300, with = 1e300, delivery = 1e300;
     for (int round = 0; round < 3; ++round) {
-        without = std::min(without, traceRun(log, records, false, 0, nullptr));
+        without = std::min(without, traceRun(log, records, QString(), nullptr));
         double delivered = 0;
-        with = std::min(with, traceRun(log, records, true, sink.Port(), &delivered));
+        with = std::min(with, traceRun(log, records, tcp, &delivered));
         delivery = delivered < 0 ? -1 : std::min(delivery, delivered);
     }
     std::printf("%ld buffered records per run\n", records);
@@ -311,12 +355,49 @@ int main(int argc, char **argv)
     const double sent = sendRun(records, sink.Port());
     std::printf("send(2) per record, same link  %10.0f rec/s   %5.2fx the forwarded tracer's time\n", records / sent,
                 sent / with);
-    if (QFile::exists(QStringLiteral("/dev/log"))) {
-        const double logged = syslogRun(records);
-        std::printf("syslog(3) per record           %10.0f rec/s   %5.2fx the forwarded tracer's time\n",
-                    records / logged, logged / with);
+
+    // The plain ways, best of three rounds in a child each, after all the
+    // tracer's runs so that none of those follows the child's work.
+    TPeerRound peers;
+    for (int round = 0; round < 3 && peers.NotMeasured.isEmpty(); ++round) {
+        const TPeerRound next = RunSyslogPeers(records, dir.filePath(QStringLiteral("peers.log")));
+        peers.NotMeasured = next.NotMeasured;
+        peers.OwnSocket = next.OwnSocket;
+        peers.QueueLength = next.QueueLength;
+        peers.Syslog = best(peers.Syslog, next.Syslog);
+        peers.Spdlog = best(peers.Spdlog, next.Spdlog);
+        peers.Without = best(peers.Without, next.Without);
+        peers.Local = best(peers.Local, next.Local);
+        peers.SyslogReceived = fewest(peers.SyslogReceived, next.SyslogReceived);
+        peers.SpdlogReceived = fewest(peers.SpdlogReceived, next.SpdlogReceived);
+        peers.LocalReceived = fewest(peers.LocalReceived, next.LocalReceived);
+        peers.LocalExpected = next.LocalExpected;
+    }
+    if (!peers.NotMeasured.isEmpty()) {
+        std::printf("syslog(3), spdlog's syslog sink and a forwarder to local: not measured: %s\n",
+                    qPrintable(peers.NotMeasured));
     } else {
-        std::printf("syslog(3): this machine has no /dev/log, not measured\n");
+        printPeer("syslog(3) per record", peers.Syslog, records, without, with);
+#ifdef ORBALOG_BENCH_SPDLOG
+        printPeer("spdlog's syslog sink", peers.Spdlog, records, without, with);
+#else
+        std::printf("spdlog's syslog sink: not measured: built without spdlog\n");
+#endif
+        if (peers.Local > 0 && peers.Without > 0)
+            std::printf(
+                "with a forwarder (local)       %10.0f rec/s   ratio %5.2fx (against %.0f rec/s without one, in "
+                "the same child)\n",
+                records / peers.Local, peers.Local / peers.Without, records / peers.Without);
+        if (peers.OwnSocket) {
+            std::printf("  (measured in a child with a /dev/log of its own, in a private mount namespace; its queue "
+                        "holds %ld datagrams)\n",
+                        peers.QueueLength);
+            printArrived("syslog(3)", peers.SyslogReceived, records);
+            printArrived("spdlog's syslog sink", peers.SpdlogReceived, records);
+            printArrived("forwarder to local", peers.LocalReceived, peers.LocalExpected);
+        } else {
+            std::printf("  (measured against the system's own /dev/log: what arrived is not counted)\n");
+        }
     }
 
     // Heap use on the trace path with a forwarder attached.
