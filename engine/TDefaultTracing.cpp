@@ -1,6 +1,7 @@
 #include <Orbalog/TDefaultTracing.h>
 #include <Orbalog/TTracing.h>
 #include <Orbalog/private/TTracerVariation.h>
+#include <Orbalog/private/TracerSignals.h>
 
 #include <memory>
 
@@ -18,25 +19,12 @@ TTraceTimeTexts &FileTracerTimes()
     return *texts;
 }
 
-void EmitFileTracerSignal(QObject *Sender, TTracerSignal Signal)
-{
-    auto *tracer = static_cast<TDefaultTracing *>(Sender);
-    switch (Signal) {
-    case TTracerSignal::Traced: Q_EMIT tracer->Traced(); break;
-    case TTracerSignal::ErrorTraced: Q_EMIT tracer->ErrorTraced(); break;
-    case TTracerSignal::LevelChanged: Q_EMIT tracer->LevelChanged(); break;
-    case TTracerSignal::Starting: Q_EMIT tracer->Starting(); break;
-    case TTracerSignal::TraceLevelChanged: Q_EMIT tracer->TraceLevelChanged(tracer->TraceLevel()); break;
-    case TTracerSignal::DisableOnDateChanged: Q_EMIT tracer->DisableOnDateChanged(tracer->DisableOnDate()); break;
-    }
-}
-
 const TTracerVariation FileTracer{
     .TimeTexts = FileTracerTimes,
     .NarrowFallBackCounter = false,
     .LoadOnStart = false,
     .TitleOnLoad = true,
-    .Emit = EmitFileTracerSignal,
+    .Emit = EmitTracerSignal<TDefaultTracing>,
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <Orbalog/private/TTraceDisplay.h>
 #include <Orbalog/private/TTracerExtraKeys.h>
 #include <Orbalog/private/TTracerVariation.h>
+#include <Orbalog/private/TracerSignals.h>
 
 namespace Orbalog {
 
@@ -20,25 +21,12 @@ TTraceTimeTexts &WatchTracerTimes()
     return texts;
 }
 
-void EmitWatchTracerSignal(QObject *Sender, TTracerSignal Signal)
-{
-    auto *tracer = static_cast<TDefaultWatchTracing *>(Sender);
-    switch (Signal) {
-    case TTracerSignal::Traced: Q_EMIT tracer->Traced(); break;
-    case TTracerSignal::ErrorTraced: Q_EMIT tracer->ErrorTraced(); break;
-    case TTracerSignal::LevelChanged: Q_EMIT tracer->LevelChanged(); break;
-    case TTracerSignal::Starting: Q_EMIT tracer->Starting(); break;
-    case TTracerSignal::TraceLevelChanged: Q_EMIT tracer->TraceLevelChanged(tracer->TraceLevel()); break;
-    case TTracerSignal::DisableOnDateChanged: Q_EMIT tracer->DisableOnDateChanged(tracer->DisableOnDate()); break;
-    }
-}
-
 const TTracerVariation WatchTracer{
     .TimeTexts = WatchTracerTimes,
     .NarrowFallBackCounter = true,
     .LoadOnStart = true,
     .TitleOnLoad = false,
-    .Emit = EmitWatchTracerSignal,
+    .Emit = EmitTracerSignal<TDefaultWatchTracing>,
 };
 
 } // namespace

@@ -147,6 +147,18 @@ void FreeOtherThreads()
     }
 }
 
+// The forwarder attached and connected, its thread off the tracer's core.
+void Attach(Orbalog::TTraceForwarder &Forwarder, Orbalog::TTracing &Tracer, const QString &Collector)
+{
+    Forwarder.SetTracer(&Tracer);
+    Forwarder.SetCollector(Collector);
+    Forwarder.SetActive(true);
+    QDeadlineTimer connecting(5000);
+    while (!Forwarder.GetConnected() && !connecting.hasExpired())
+        QThread::msleep(1);
+    FreeOtherThreads();
+}
+
 // Collector: where the forwarder ships to; none attached when empty.
 double traceRun(const QString &Path, long Records, const QString &Collector, double *Delivery)
 {
@@ -155,15 +167,8 @@ double traceRun(const QString &Path, long Records, const QString &Collector, dou
     tracer.FileName = Path;
     Orbalog::TTraceForwarder forwarder;
     const bool forwarding = !Collector.isEmpty();
-    if (forwarding) {
-        forwarder.SetTracer(&tracer);
-        forwarder.SetCollector(Collector);
-        forwarder.SetActive(true);
-        QDeadlineTimer connecting(5000);
-        while (!forwarder.GetConnected() && !connecting.hasExpired())
-            QThread::msleep(1);
-        FreeOtherThreads();
-    }
+    if (forwarding)
+        Attach(forwarder, tracer, Collector);
     tracer.StartTrace();
     const auto start = std::chrono::steady_clock::now();
     const double s = seconds([&] {
@@ -191,15 +196,8 @@ double burstRun(const QString &Path, long Records, long Burst, bool Forward, int
     Orbalog::TTracing tracer;
     tracer.FileName = Path;
     Orbalog::TTraceForwarder forwarder;
-    if (Forward) {
-        forwarder.SetTracer(&tracer);
-        forwarder.SetCollector(QStringLiteral("tcp://127.0.0.1:%1").arg(Port));
-        forwarder.SetActive(true);
-        QDeadlineTimer connecting(5000);
-        while (!forwarder.GetConnected() && !connecting.hasExpired())
-            QThread::msleep(1);
-        FreeOtherThreads();
-    }
+    if (Forward)
+        Attach(forwarder, tracer, QStringLiteral("tcp://127.0.0.1:%1").arg(Port));
     tracer.StartTrace();
     double total = 0;
     for (long done = 0; done < Records; done += Burst) {
