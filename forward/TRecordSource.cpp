@@ -167,6 +167,15 @@ void TRecordSource::LostItem(std::int32_t First, std::int32_t Last, std::int64_t
     Out.EndNumber = Last;
 }
 
+// The record just read from the file, as the next item.
+TRecordSource::TStep TRecordSource::TakeRead(TShipItem &Out)
+{
+    FromDisk(FRecord, Out);
+    FNext = FRecord.Number + 1;
+    FOffset = Out.End;
+    return TStep::Item;
+}
+
 TRecordSource::TStep TRecordSource::NextRaw(TShipItem &Out)
 {
     TRecordRing &ring = FQueue->Ring();
@@ -217,11 +226,7 @@ TRecordSource::TStep TRecordSource::NextRaw(TShipItem &Out)
                 FNext = entry->Number;
                 FOffset = -1;
                 return TStep::Item;
-            case TDisk::Record:
-                FromDisk(FRecord, Out);
-                FNext = FRecord.Number + 1;
-                FOffset = Out.End;
-                return TStep::Item;
+            case TDisk::Record: return TakeRead(Out);
             }
         }
 
@@ -236,11 +241,7 @@ TRecordSource::TStep TRecordSource::NextRaw(TShipItem &Out)
                 FNext = dropped + 1;
                 FOffset = droppedEnd;
                 return TStep::Item;
-            case TDisk::Record:
-                FromDisk(FRecord, Out);
-                FNext = FRecord.Number + 1;
-                FOffset = Out.End;
-                return TStep::Item;
+            case TDisk::Record: return TakeRead(Out);
             }
         }
         if (!FRun->Sealed.load(std::memory_order_acquire))
@@ -266,11 +267,7 @@ TRecordSource::TStep TRecordSource::NextRaw(TShipItem &Out)
             if (!numbered)
                 Out.EndNumber = -1;
             return TStep::Item;
-        case TDisk::Record:
-            FromDisk(FRecord, Out);
-            FNext = FRecord.Number + 1;
-            FOffset = Out.End;
-            return TStep::Item;
+        case TDisk::Record: return TakeRead(Out);
         }
     }
 }

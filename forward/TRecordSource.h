@@ -64,6 +64,7 @@ private:
     TDisk ReadDisk(std::int32_t Expected, std::int64_t KnownEnd, TLogReader::TRecord &Record);
     void FromMemory(const TQueuedRecord &Entry, TShipItem &Out);
     void FromDisk(TLogReader::TRecord &Record, TShipItem &Out);
+    TStep TakeRead(TShipItem &Out);
     void LostItem(std::int32_t First, std::int32_t Last, std::int64_t End, TShipItem &Out);
 
     std::shared_ptr<TForwardQueue> FQueue;

@@ -252,6 +252,9 @@ private slots:
 
 private:
     bool RequireCollector();
+    // Tracer logs to Log at every level, and Forwarder ships it over
+    // Transport to the collector (with the test's certificates over TLS).
+    void Forward(TTracing &Tracer, TTraceForwarder &Forwarder, const QString &Log, const QString &Transport) const;
     // How often each message text of the log File arrived over Transport.
     std::map<QString, int> ReceivedTexts(const QString &Transport, const QString &File) const;
 
@@ -293,6 +296,21 @@ std::map<QString, int> TTraceForwarderTest::ReceivedTexts(const QString &Transpo
             ++counts[MessageOf(line)];
     }
     return counts;
+}
+
+void TTraceForwarderTest::Forward(TTracing &Tracer, TTraceForwarder &Forwarder, const QString &Log,
+                                  const QString &Transport) const
+{
+    Tracer.FileName = Log;
+    Tracer.SetTraceLevel(3);
+    Forwarder.SetTracer(&Tracer);
+    Forwarder.SetCollector(FCollector->Collector(Transport));
+    if (Transport == QLatin1String("tls")) {
+        Forwarder.SetCaFile(FCollector->CaFile());
+        Forwarder.SetCertFile(FCollector->ClientCert());
+        Forwarder.SetKeyFile(FCollector->ClientKey());
+    }
+    Forwarder.SetActive(true);
 }
 
 static int Times(const std::map<QString, int> &Counts, const QString &Text)
@@ -381,17 +399,8 @@ void TTraceForwarderTest::shipsEveryRecord()
         Orbalog::TTraceForwarderPrivate::QueueCapacity() = std::size_t(ring);
 
     TTracing tracer;
-    tracer.FileName = F.path(QStringLiteral("ship-%1-%2.log").arg(transport).arg(ring));
-    tracer.SetTraceLevel(3);
     TTraceForwarder forwarder;
-    forwarder.SetTracer(&tracer);
-    forwarder.SetCollector(FCollector->Collector(transport));
-    if (transport == QLatin1String("tls")) {
-        forwarder.SetCaFile(FCollector->CaFile());
-        forwarder.SetCertFile(FCollector->ClientCert());
-        forwarder.SetKeyFile(FCollector->ClientKey());
-    }
-    forwarder.SetActive(true);
+    Forward(tracer, forwarder, F.path(QStringLiteral("ship-%1-%2.log").arg(transport).arg(ring)), transport);
 
     const std::int64_t before = NowMicros();
     tracer.StartTrace();
@@ -495,17 +504,8 @@ void TTraceForwarderTest::shipsWhatWasTracedWhileAway()
     const int count = 2000;
     FCollector->Stop();
     TTracing tracer;
-    tracer.FileName = F.path(QStringLiteral("away-%1.log").arg(transport));
-    tracer.SetTraceLevel(3);
     TTraceForwarder forwarder;
-    forwarder.SetTracer(&tracer);
-    forwarder.SetCollector(FCollector->Collector(transport));
-    if (transport == QLatin1String("tls")) {
-        forwarder.SetCaFile(FCollector->CaFile());
-        forwarder.SetCertFile(FCollector->ClientCert());
-        forwarder.SetKeyFile(FCollector->ClientKey());
-    }
-    forwarder.SetActive(true);
+    Forward(tracer, forwarder, F.path(QStringLiteral("away-%1.log").arg(transport)), transport);
     tracer.StartTrace();
     const QString file = tracer.GetFileName();
     for (int i = 0; i < count; ++i) {
@@ -543,12 +543,8 @@ void TTraceForwarderTest::relpSurvivesCollectorRestart()
         QSKIP(qPrintable(QStringLiteral("rsyslogd cannot be started: ") + FNoCollector));
     const int count = 10000;
     TTracing tracer;
-    tracer.FileName = F.path(QStringLiteral("restart.log"));
-    tracer.SetTraceLevel(3);
     TTraceForwarder forwarder;
-    forwarder.SetTracer(&tracer);
-    forwarder.SetCollector(FCollector->Collector(QStringLiteral("relp")));
-    forwarder.SetActive(true);
+    Forward(tracer, forwarder, F.path(QStringLiteral("restart.log")), QStringLiteral("relp"));
     tracer.StartTrace();
     const QString file = tracer.GetFileName();
 
@@ -622,12 +618,8 @@ void TTraceForwarderTest::resumesAfterRestartTrace()
     QString file;
     {
         TTracing tracer;
-        tracer.FileName = name;
-        tracer.SetTraceLevel(3);
         TTraceForwarder forwarder;
-        forwarder.SetTracer(&tracer);
-        forwarder.SetCollector(FCollector->Collector(QStringLiteral("relp")));
-        forwarder.SetActive(true);
+        Forward(tracer, forwarder, name, QStringLiteral("relp"));
         tracer.StartTrace();
         file = tracer.GetFileName();
         for (int i = 0; i < 100; ++i)
@@ -647,12 +639,8 @@ void TTraceForwarderTest::resumesAfterRestartTrace()
     QVERIFY2(FCollector->Start(why), qPrintable(why));
 
     TTracing tracer;
-    tracer.FileName = name;
-    tracer.SetTraceLevel(3);
     TTraceForwarder forwarder;
-    forwarder.SetTracer(&tracer);
-    forwarder.SetCollector(FCollector->Collector(QStringLiteral("relp")));
-    forwarder.SetActive(true);
+    Forward(tracer, forwarder, name, QStringLiteral("relp"));
     tracer.RestartTrace();
     for (int i = 0; i < 10; ++i)
         tracer.Trace(1, "%s", RecordText(i, "second"));
@@ -691,12 +679,8 @@ void TTraceForwarderTest::resumesWhatNoCollectorEverTook()
     FCollector->Stop();
     {
         TTracing tracer;
-        tracer.FileName = name;
-        tracer.SetTraceLevel(3);
         TTraceForwarder forwarder;
-        forwarder.SetTracer(&tracer);
-        forwarder.SetCollector(FCollector->Collector(QStringLiteral("tcp")));
-        forwarder.SetActive(true);
+        Forward(tracer, forwarder, name, QStringLiteral("tcp"));
         tracer.RestartTrace();
         file = tracer.GetFileName();
         for (int i = 0; i < 30; ++i)
@@ -709,12 +693,8 @@ void TTraceForwarderTest::resumesWhatNoCollectorEverTook()
     QVERIFY2(FCollector->Start(why), qPrintable(why));
 
     TTracing tracer;
-    tracer.FileName = name;
-    tracer.SetTraceLevel(3);
     TTraceForwarder forwarder;
-    forwarder.SetTracer(&tracer);
-    forwarder.SetCollector(FCollector->Collector(QStringLiteral("tcp")));
-    forwarder.SetActive(true);
+    Forward(tracer, forwarder, name, QStringLiteral("tcp"));
     tracer.RestartTrace();
     for (int i = 0; i < 5; ++i)
         tracer.Trace(1, "%s", RecordText(i, "second"));
@@ -747,12 +727,8 @@ void TTraceForwarderTest::tellsOfRecordsLost()
 
     const QString file = F.path(QStringLiteral("lost.log"));
     TTracing tracer;
-    tracer.FileName = file;
-    tracer.SetTraceLevel(3);
     TTraceForwarder forwarder;
-    forwarder.SetTracer(&tracer);
-    forwarder.SetCollector(FCollector->Collector(QStringLiteral("tcp")));
-    forwarder.SetActive(true);
+    Forward(tracer, forwarder, file, QStringLiteral("tcp"));
     tracer.StartTrace();
     const int count = 300;
     for (int i = 0; i < count; ++i)
