@@ -21,6 +21,7 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <algorithm>
 #include <ctime>
 #include <map>
 #include <optional>
@@ -39,12 +40,19 @@ const QString AppTitle = QStringLiteral("Forward T\u00e9st [1]");
 const QString AppName = QStringLiteral("Forward_T_st_[1]"); // printable US-ASCII, blanks and the rest as '_'
 const QString LocalTag = QStringLiteral("Forward_T_st__1_");  // and no bracket, which would end the tag
 
-// The resolution of the coarse clock a record's time is taken from.
+// How far the coarse clock a record's time is taken from may trail the
+// precise one. It moves on with the timer tick, so by its resolution on a
+// machine of its own; but a virtual processor the host held back finds the
+// precise clock already moved on and the coarse one waiting for the next
+// tick (11 ms seen on a busy two-core machine). A record's time is still
+// told apart from its second (what a record read back from the log gets)
+// and from a time in the wrong unit or zone.
 std::int64_t CoarseLagMicros()
 {
     timespec resolution{};
     clock_getres(CLOCK_REALTIME_COARSE, &resolution);
-    return std::int64_t(resolution.tv_sec) * 1000000 + resolution.tv_nsec / 1000;
+    const std::int64_t tick = std::int64_t(resolution.tv_sec) * 1000000 + resolution.tv_nsec / 1000;
+    return std::max<std::int64_t>(tick, 100000);
 }
 
 std::int64_t NowMicros()
@@ -461,8 +469,7 @@ void TTraceForwarderTest::shipsEveryRecord()
         int offset = 0;
         QVERIFY2(ParseTime(line.value(QStringLiteral("time")).toString(), micros, offset),
                  qPrintable(line.value(QStringLiteral("time")).toString()));
-        // A record's time is that of the coarse clock, which lags by up to
-        // its resolution.
+        // A record's time is that of the coarse clock, which may lag.
         if (levelKnown)
             QVERIFY2(micros >= before - CoarseLagMicros() - 1000 && micros <= after + 1000,
                      qPrintable(QStringLiteral("%1 not in [%2, %3]").arg(micros).arg(before).arg(after)));
