@@ -560,15 +560,19 @@ void DateTimeTest::currentTextIsTheConversion()
 }
 
 // The system clock takes its own quick path to the second: the text must be
-// the one the clock's moment converts to.
+// the one the clock's moment converts to. That path reads the coarse clock,
+// which on a virtual machine the host held back may still show the last
+// second shortly after the precise clock passed it.
 void DateTimeTest::currentTextOfTheSystemClock()
 {
     SetClock(nullptr);
     for (int i = 0; i < 3; ++i) {
-        const std::string before = DateTimeToStr(Now());
+        const TDateTime moment = Now();
+        const std::string earlier = DateTimeToStr(moment - 0.1 / 86400);
+        const std::string before = DateTimeToStr(moment);
         const std::string text = CurrentDateTimeText();
         const std::string after = DateTimeToStr(Now());
-        QVERIFY2(text == before || text == after, text.c_str());
+        QVERIFY2(text == earlier || text == before || text == after, text.c_str());
         QTest::qWait(400);
     }
 }
