@@ -55,6 +55,9 @@ void TTracerEnginePrivate::ContinueReset()
         FLogKept = q.SaveOnError && holdsErrors && !SaveTraceFile();
         FResetStage = ResetStage::Starting;
     }
+    // The fresh start opens the files the current name gives: a FileName
+    // changed by a restart during the run takes effect here.
+    AssignFiles();
     StartTracing(q.FTraceLevel);
 }
 

@@ -165,6 +165,30 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(fx.path("Trace0.log")));
     }
 
+    // A restart keeps writing the files it has open (with no log at the new
+    // name it starts afresh in them); the name set before it takes effect at
+    // the next fresh start, the auto reset's.
+    void resetOpensTheNewName()
+    {
+        TTracing tracer;
+        tracer.FileName = QStringLiteral("a.log");
+        tracer.AutoReset = true;
+        tracer.MaxSizeTrace = 400;
+        tracer.StartTrace();
+        tracer.FileName = QStringLiteral("b.log");
+        tracer.RestartTrace();
+        QVERIFY(!QFile::exists(fx.path("b.log")));
+        for (int i = 0; i < 30; ++i)
+            tracer.Trace(1, "record number %d", i);
+        tracer.StopTrace();
+        const QByteArray before = fx.read("a.log");
+        QVERIFY2(before.contains("record number 0\r\n"), before.constData());
+        const QByteArray after = fx.read("b.log");
+        QVERIFY2(after.contains("Start Tracing") && after.contains("End Tracing"), after.constData());
+        QVERIFY(!after.contains("record number 0\r\n"));
+        QVERIFY(QFile::exists(fx.path("b.ERR")));
+    }
+
     void keptCopies_data()
     {
         QTest::addColumn<QString>("fileName");
