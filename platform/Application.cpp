@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QVariant>
 
+#include <utility>
+#include <vector>
+
 namespace Orbalog {
 
 QString ApplicationTitle()
@@ -16,6 +19,64 @@ QString ApplicationTitle()
     if (display.isValid() && !display.toString().isEmpty())
         return display.toString();
     return QCoreApplication::applicationName();
+}
+
+namespace {
+
+struct TEnd
+{
+    QObject *Context;
+    std::function<void()> Call;
+    QMetaObject::Connection Gone;
+};
+
+// On the application's thread only, like the objects they end.
+std::vector<TEnd> &Ends()
+{
+    static std::vector<TEnd> ends;
+    return ends;
+}
+
+// A post routine: Qt calls it at the very start of the application's
+// destructor (QApplication and QGuiApplication call them first, then
+// QCoreApplication), once, and forgets it. Registered only while there is
+// something to end, so that a library unloaded meanwhile leaves no routine
+// behind.
+void RunEnds()
+{
+    // An end may destroy contexts of later ones, or add new ends.
+    while (!Ends().empty()) {
+        TEnd end = std::move(Ends().front());
+        Ends().erase(Ends().begin());
+        QObject::disconnect(end.Gone);
+        end.Call();
+    }
+}
+
+void Forget(QObject *Context)
+{
+    std::erase_if(Ends(), [Context](const TEnd &End) { return End.Context == Context; });
+    if (Ends().empty())
+        qRemovePostRoutine(RunEnds);
+}
+
+} // namespace
+
+void AtApplicationEnd(QObject *Context, std::function<void()> End)
+{
+    if (!QCoreApplication::instance() || Context == nullptr)
+        return;
+    // Asked again for the same context: the newest end replaces the other.
+    for (TEnd &known : Ends()) {
+        if (known.Context == Context) {
+            known.Call = std::move(End);
+            return;
+        }
+    }
+    if (Ends().empty())
+        qAddPostRoutine(RunEnds);
+    Ends().push_back({Context, std::move(End),
+                      QObject::connect(Context, &QObject::destroyed, [Context] { Forget(Context); })});
 }
 
 } // namespace Orbalog
