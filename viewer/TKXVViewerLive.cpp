@@ -150,7 +150,8 @@ void TKXVViewer::SearchEnded(bool Found, bool Cancelled)
 {
     KXVSearchProgress->setVisible(FErrorRecord->IsRunning());
     RefreshLiveCommands();
-    if (!Found && !Cancelled)
+    // A search that ended as the window was closing tells nobody.
+    if (!Found && !Cancelled && isVisible())
         FRunner->Message(this, TDialogRunner::TMessageType::Information,
                          QStringLiteral("Search string '") + FSearchText + QStringLiteral("' not found"));
     KXVSearchClick(this);

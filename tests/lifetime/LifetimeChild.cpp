@@ -346,27 +346,56 @@ QAction *ViewerCommand(QObject *Owner, QAction *TKXVViewer::*Command)
 
 // The viewer is closed while it searches a large file for a word that is
 // not there: no box comes up afterwards, and the program ends.
+// Long enough that a search or the count of its lines is still running when
+// the window closes.
+void WriteLargeFile()
+{
+    QFile file(QStringLiteral("large.log"));
+    file.open(QIODevice::WriteOnly);
+    const QByteArray block = QByteArray(1 << 20, 'x').replace(0, 1, "\n");
+    for (int i = 0; i < 256; ++i)
+        file.write(block);
+}
+
 int ViewerClosedMidSearch(QApplication &App)
 {
-    // Long enough that the search is still running when the window closes.
-    {
-        QFile file(QStringLiteral("large.log"));
-        file.open(QIODevice::WriteOnly);
-        const QByteArray block = QByteArray(1 << 20, 'x').replace(0, 1, "\n");
-        for (int i = 0; i < 256; ++i)
-            file.write(block);
-    }
+    WriteLargeFile();
     TFileViewer viewer;
     TKXVViewer &window = *viewer.ViewerForm();
     viewer.Show();
     viewer.Open(QStringLiteral("large.log"));
-    QTimer::singleShot(0, &window, [&window] {
+    // Another window of the program stays: the program goes on past the
+    // search's end, where a box would have come up.
+    QWidget other;
+    other.show();
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &App, [&] {
+        if (QApplication::activeModalWidget() || window.KXVFindDialog->isVisible())
+            std::fprintf(stderr, "a dialog came up after the window closed\n"), std::exit(3);
+        if (!window.KXVFileViewer->IsSearching())
+            QTimer::singleShot(RunMs, &other, &QWidget::close);
+    });
+    QTimer::singleShot(0, &window, [&] {
+        viewer.ViewerForm()->KXVFind->trigger();
         window.KXVFindDialog->SetFindText(QStringLiteral("absent"));
         window.KXVFindDialogFind();
         if (!window.KXVFileViewer->IsSearching())
             std::fprintf(stderr, "the search ended before the window closed\n"), std::exit(3);
         window.close();
+        watch.start(10);
     });
+    return App.exec();
+}
+
+// The viewer, owned by the application object, is closed while it counts
+// the lines of a large file; the program ends with its last window.
+int ViewerClosedMidIndexing(QApplication &App)
+{
+    WriteLargeFile();
+    auto *viewer = new TFileViewer(&App);
+    viewer->Show();
+    viewer->Open(QStringLiteral("large.log"));
+    QTimer::singleShot(0, viewer->ViewerForm(), &QWidget::close);
     return App.exec();
 }
 
@@ -564,6 +593,7 @@ const std::vector<std::pair<const char *, std::function<int(QApplication &)>>> &
              return QuitSoon(App);
          }},
         {"ViewerClosedMidSearch", ViewerClosedMidSearch},
+        {"ViewerClosedMidIndexing", ViewerClosedMidIndexing},
         {"ThreadsTracing", ThreadsTracing},
         {"MessagesArriving", MessagesArriving},
 #ifdef ORBALOG_LIFETIME_FORWARD
