@@ -5,16 +5,22 @@
 //   DeletedExec the same after exec() and quit()
 //   OnForm      the widgets left on the form, which goes before the app
 //   Unloaded    the widgets deleted and the plugin unloaded first
+//   NoParent    each widget made without a parent, shown, and deleted
+//   UiLoader    a form of all four loaded by QUiLoader (which finds the plugin
+//               on QT_PLUGIN_PATH), shown, the program quitting with it open
 
 #include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
 
 #include <QApplication>
+#include <QFile>
+#include <QUiLoader>
 #include <QPluginLoader>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char **argv)
 {
@@ -22,6 +28,17 @@ int main(int argc, char **argv)
         return 2;
     const QByteArray how = argv[1];
     QApplication app(argc, argv);
+    if (how == "UiLoader") {
+        QUiLoader loader;
+        QFile file(QStringLiteral(ORBALOG_DESIGNED_FORM));
+        file.open(QIODevice::ReadOnly);
+        const std::unique_ptr<QWidget> form(loader.load(&file));
+        if (!form || form->findChildren<QWidget *>(QStringLiteral("orbalog")).isEmpty())
+            return std::fprintf(stderr, "the form did not load: %s\n", qPrintable(loader.errorString())), 1;
+        form->show();
+        QTimer::singleShot(100, &app, &QCoreApplication::quit);
+        return app.exec();
+    }
     QPluginLoader loader(QStringLiteral(ORBALOG_DESIGNER_PLUGIN));
     auto *collection = qobject_cast<QDesignerCustomWidgetCollectionInterface *>(loader.instance());
     if (!collection)
@@ -29,9 +46,11 @@ int main(int argc, char **argv)
     QWidget form;
     form.show();
     for (QDesignerCustomWidgetInterface *entry : collection->customWidgets()) {
-        QWidget *host = entry->createWidget(&form);
+        QWidget *host = entry->createWidget(how == "NoParent" ? nullptr : &form);
         if (!host)
             return std::fprintf(stderr, "no widget for %s\n", qPrintable(entry->name())), 1;
+        if (how == "NoParent")
+            host->show();
         if (how != "OnForm")
             delete host;
     }
