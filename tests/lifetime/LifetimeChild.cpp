@@ -399,6 +399,23 @@ int ViewerClosedMidIndexing(QApplication &App)
     return App.exec();
 }
 
+// The thread a tracer belongs to ends first; the tracer goes after it, on
+// the main thread, with what that thread traced last.
+int TracerThreadGone(QApplication &App)
+{
+    std::unique_ptr<TTracing> tracer;
+    std::thread worker([&tracer] {
+        tracer = std::make_unique<TTracing>();
+        tracer->FileName = QStringLiteral("threadgone.log");
+        tracer->StartTrace();
+        TraceRecords(*tracer);
+    });
+    worker.join();
+    QuitSoon(App);
+    tracer.reset();
+    return 0;
+}
+
 // Threads trace into the tracer while the program ends; each record whose
 // Trace returned is in the log.
 std::atomic<bool> StopThreads{false};
@@ -595,6 +612,7 @@ const std::vector<std::pair<const char *, std::function<int(QApplication &)>>> &
         {"ViewerClosedMidSearch", ViewerClosedMidSearch},
         {"ViewerClosedMidIndexing", ViewerClosedMidIndexing},
         {"ThreadsTracing", ThreadsTracing},
+        {"TracerThreadGone", TracerThreadGone},
         {"MessagesArriving", MessagesArriving},
 #ifdef ORBALOG_LIFETIME_FORWARD
         {"ForwarderUndelivered", ForwarderUndelivered},
@@ -622,6 +640,8 @@ int Run(int argc, char **argv, const QString &Case, bool Check)
     if (Check) {
         if (Case == QLatin1String("ThreadsTracing"))
             return CheckThreadsTracing();
+        if (Case == QLatin1String("TracerThreadGone"))
+            return CheckRecords(QStringLiteral("threadgone.log"));
 #ifdef ORBALOG_LIFETIME_FORWARD
         if (Case == QLatin1String("ForwarderUndelivered"))
             return CheckForwarderUndelivered();
