@@ -1,6 +1,7 @@
 #include <Orbalog/private/Application.h>
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QVariant>
 
 #include <utility>
@@ -30,11 +31,13 @@ struct TEnd
     QMetaObject::Connection Gone;
 };
 
-// On the application's thread only, like the objects they end.
+// On the application's thread only, like the objects they end. Never
+// destroyed: a function-static context may go after the statics of this
+// file, and still asks to be forgotten.
 std::vector<TEnd> &Ends()
 {
-    static std::vector<TEnd> ends;
-    return ends;
+    static auto *const ends = new std::vector<TEnd>;
+    return *ends;
 }
 
 // A post routine: Qt calls it at the very start of the application's
@@ -64,7 +67,8 @@ void Forget(QObject *Context)
 
 void AtApplicationEnd(QObject *Context, std::function<void()> End)
 {
-    if (!QCoreApplication::instance() || Context == nullptr)
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!app || Context == nullptr || QThread::currentThread() != app->thread())
         return;
     // Asked again for the same context: the newest end replaces the other.
     for (TEnd &known : Ends()) {

@@ -20,8 +20,9 @@ ORBALOG_CORE_EXPORT QString ApplicationTitle();
 // while its windows, style and platform are all still there, whether or not
 // exec() ever ran. What a component owned by the application object (or a
 // function-static) holds would otherwise be torn down after the application:
-// a window then crashes Qt, a thread finds no event dispatcher. Called on
-// the application's thread; nothing happens without an application object.
+// a window then crashes Qt, a thread finds no event dispatcher. Does
+// nothing without an application object, or off the application's thread
+// (whose objects end with their own thread).
 // Asked again for the same Context, the newest End replaces the one before.
 ORBALOG_CORE_EXPORT void AtApplicationEnd(QObject *Context, std::function<void()> End);
 
