@@ -79,8 +79,8 @@ void AtApplicationEnd(QObject *Context, std::function<void()> End)
     }
     if (Ends().empty())
         qAddPostRoutine(RunEnds);
-    Ends().push_back({Context, std::move(End),
-                      QObject::connect(Context, &QObject::destroyed, [Context] { Forget(Context); })});
+    Ends().push_back(
+        {Context, std::move(End), QObject::connect(Context, &QObject::destroyed, [Context] { Forget(Context); })});
 }
 
 } // namespace Orbalog

@@ -279,7 +279,8 @@ const std::vector<std::pair<const char *, std::function<int(QApplication &, cons
              return QuitSoon(App);
          }},
         // A function-static, destroyed after the application object.
-        {"Static", [](QApplication &App, const TMake &Make) { return StaticHolder().reset(Make(nullptr)), QuitSoon(App); }},
+        {"Static",
+         [](QApplication &App, const TMake &Make) { return StaticHolder().reset(Make(nullptr)), QuitSoon(App); }},
         // Deleted with deleteLater, the program going on.
         {"DeleteLater",
          [](QApplication &App, const TMake &Make) {
@@ -584,8 +585,7 @@ const std::vector<std::pair<const char *, std::function<int(QApplication &)>>> &
          }},
         {"OptionsOpenComponentGone",
          [](QApplication &App) {
-             return DialogOpenComponentGone(App,
-                                            [](QObject *O) { return OrbalogCommand(O, &TViewTracing::KXOption); });
+             return DialogOpenComponentGone(App, [](QObject *O) { return OrbalogCommand(O, &TViewTracing::KXOption); });
          }},
         {"ViewerFontOpenAtQuit",
          [](QApplication &App) {
@@ -647,7 +647,9 @@ int Run(int argc, char **argv, const QString &Case, bool Check)
             return CheckForwarderUndelivered();
 #endif
         if (Case == QLatin1String("MessagesArriving"))
-            return ReadFile(QStringLiteral("messages.log")).contains("Debug: message 1\r\n") ? 0 : Fail("no message traced");
+            return ReadFile(QStringLiteral("messages.log")).contains("Debug: message 1\r\n")
+                       ? 0
+                       : Fail("no message traced");
         return 0;
     }
     for (const auto &[name, run] : Specials()) {

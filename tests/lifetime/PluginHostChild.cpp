@@ -14,9 +14,9 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QUiLoader>
 #include <QPluginLoader>
 #include <QTimer>
+#include <QUiLoader>
 #include <QWidget>
 
 #include <cstdio>
