@@ -345,6 +345,25 @@ QAction *ViewerCommand(QObject *Owner, QAction *TKXVViewer::*Command)
     return viewer->ViewerForm()->*Command;
 }
 
+// The modal dialogs of our windows, each the command that opens it. A case
+// DIALOG.AtQuit quits the program while it is open, DIALOG.ComponentGone
+// destroys the component that owns its window.
+const std::vector<std::pair<const char *, std::function<QAction *(QObject *Owner)>>> &Dialogs()
+{
+    static const std::vector<std::pair<const char *, std::function<QAction *(QObject * Owner)>>> dialogs = {
+        {"Options", [](QObject *O) { return OrbalogCommand(O, &TViewTracing::KXOption); }},
+        {"About", [](QObject *O) { return OrbalogCommand(O, &TViewTracing::KXAbout); }},
+        {"NewFileName", [](QObject *O) { return OrbalogCommand(O, &TViewTracing::KXNewFileName); }},
+        {"ViewerOpen", [](QObject *O) { return ViewerCommand(O, &TKXVViewer::KXVopen); }},
+        {"ViewerFont", [](QObject *O) { return ViewerCommand(O, &TKXVViewer::KXVFont); }},
+        {"ViewerPrint", [](QObject *O) { return ViewerCommand(O, &TKXVViewer::KXVPrint); }},
+        {"ViewerPrintSetup", [](QObject *O) { return ViewerCommand(O, &TKXVViewer::KXVPrintSetup); }},
+        {"ViewerGotoLine", [](QObject *O) { return ViewerCommand(O, &TKXVViewer::KXVGotoLine); }},
+        {"ViewerAbout", [](QObject *O) { return ViewerCommand(O, &TKXVViewer::KXVAbout); }},
+    };
+    return dialogs;
+}
+
 // The viewer is closed while it searches a large file for a word that is
 // not there: no box comes up afterwards, and the program ends.
 // Long enough that a search or the count of its lines is still running when
@@ -575,34 +594,6 @@ int CheckForwarderUndelivered()
 const std::vector<std::pair<const char *, std::function<int(QApplication &)>>> &Specials()
 {
     static const std::vector<std::pair<const char *, std::function<int(QApplication &)>>> specials = {
-        {"OptionsOpenAtQuit",
-         [](QApplication &App) {
-             return DialogOpenAtQuit(App, [](QObject *O) { return OrbalogCommand(O, &TViewTracing::KXOption); });
-         }},
-        {"AboutOpenAtQuit",
-         [](QApplication &App) {
-             return DialogOpenAtQuit(App, [](QObject *O) { return OrbalogCommand(O, &TViewTracing::KXAbout); });
-         }},
-        {"OptionsOpenComponentGone",
-         [](QApplication &App) {
-             return DialogOpenComponentGone(App, [](QObject *O) { return OrbalogCommand(O, &TViewTracing::KXOption); });
-         }},
-        {"ViewerFontOpenAtQuit",
-         [](QApplication &App) {
-             return DialogOpenAtQuit(App, [](QObject *O) { return ViewerCommand(O, &TKXVViewer::KXVFont); });
-         }},
-        {"ViewerPrintOpenAtQuit",
-         [](QApplication &App) {
-             return DialogOpenAtQuit(App, [](QObject *O) { return ViewerCommand(O, &TKXVViewer::KXVPrint); });
-         }},
-        {"ViewerAboutOpenAtQuit",
-         [](QApplication &App) {
-             return DialogOpenAtQuit(App, [](QObject *O) { return ViewerCommand(O, &TKXVViewer::KXVAbout); });
-         }},
-        {"ViewerFontOpenComponentGone",
-         [](QApplication &App) {
-             return DialogOpenComponentGone(App, [](QObject *O) { return ViewerCommand(O, &TKXVViewer::KXVFont); });
-         }},
         // The find dialog is modeless: open when the application goes.
         {"ViewerFindOpen.App",
          [](QApplication &App) {
@@ -651,6 +642,13 @@ int Run(int argc, char **argv, const QString &Case, bool Check)
                        ? 0
                        : Fail("no message traced");
         return 0;
+    }
+    for (const auto &[name, open] : Dialogs()) {
+        if (component == QLatin1String(name)
+            && (owner == QLatin1String("AtQuit") || owner == QLatin1String("ComponentGone"))) {
+            QApplication app(argc, argv);
+            return owner == QLatin1String("AtQuit") ? DialogOpenAtQuit(app, open) : DialogOpenComponentGone(app, open);
+        }
     }
     for (const auto &[name, run] : Specials()) {
         if (Case == QLatin1String(name)) {
