@@ -65,12 +65,19 @@ QByteArray ReadFile(const QString &Path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A record whose message is Text: at the end of its line, or before the
+// message's source place (a Qt message in a debug build).
+bool HasRecord(const QByteArray &Log, const QByteArray &Text)
+{
+    return Log.contains(Text + "\r\n") || Log.contains(Text + "  (");
+}
+
 // Every record traced must be in the log.
 int CheckRecords(const QString &Log, int Count = Records)
 {
     const QByteArray text = ReadFile(Log);
     for (int i = 1; i <= Count; ++i)
-        if (!text.contains(QByteArray("record ") + QByteArray::number(i) + "\r\n"))
+        if (!HasRecord(text, QByteArray("record ") + QByteArray::number(i)))
             return Fail(qPrintable(Log + QStringLiteral(" lacks record ") + QString::number(i)));
     return 0;
 }
@@ -638,9 +645,8 @@ int Run(int argc, char **argv, const QString &Case, bool Check)
             return CheckForwarderUndelivered();
 #endif
         if (Case == QLatin1String("MessagesArriving"))
-            return ReadFile(QStringLiteral("messages.log")).contains("Debug: message 1\r\n")
-                       ? 0
-                       : Fail("no message traced");
+            return HasRecord(ReadFile(QStringLiteral("messages.log")), "Debug: message 1") ? 0
+                                                                                           : Fail("no message traced");
         return 0;
     }
     for (const auto &[name, open] : Dialogs()) {
