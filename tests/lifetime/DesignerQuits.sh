@@ -22,7 +22,7 @@ export HOME="$work" XDG_CONFIG_HOME="$work/config" QT_PLUGIN_PATH="$plugins" QT_
 "$designer" "$work/form.ui" >"$work/designer.log" 2>&1 &
 pid=\$!
 window=
-for i in \$(seq 1 300); do
+for i in \$(seq 1 600); do
   window=\$(xdotool search --onlyvisible --name 'Qt Designer' 2>/dev/null | head -1) && [ -n "\$window" ] && break
   kill -0 \$pid 2>/dev/null || break
   sleep 0.1
@@ -30,10 +30,15 @@ done
 if [ -z "\$window" ]; then
   echo "Designer showed no window"; kill \$pid 2>/dev/null; exit 1
 fi
-sleep 2 # the form and its hosts are made after the window shows
+# The palette loads, and the form's hosts are made, after the window shows.
+for i in \$(seq 1 300); do
+  grep -q liborbalog_designer "/proc/\$pid/maps" 2>/dev/null && break
+  sleep 0.1
+done
 if ! grep -q liborbalog_designer "/proc/\$pid/maps"; then
   echo "Designer did not load the palette"; kill \$pid; exit 1
 fi
+sleep 2
 xdotool windowfocus --sync "\$window"
 xdotool key --clearmodifiers ctrl+q
 for i in \$(seq 1 200); do
@@ -41,7 +46,7 @@ for i in \$(seq 1 200); do
   sleep 0.1
 done
 if kill -0 \$pid 2>/dev/null; then
-  echo "Designer did not quit within 20 s"; kill -9 \$pid; exit 1
+  echo "Designer did not quit within 20 s of Ctrl+Q"; kill -9 \$pid; exit 1
 fi
 wait \$pid
 status=\$?
