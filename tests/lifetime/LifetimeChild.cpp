@@ -501,6 +501,15 @@ struct TMessenger
     }
 };
 
+void StartMessenger()
+{
+    static TMessenger messenger;
+    messenger.Thread = std::thread([] {
+        for (int i = 0; !messenger.Stop; ++i)
+            qDebug("message %d", i);
+    });
+}
+
 int MessagesArriving(QApplication &App)
 {
     auto *tracer = new TTracing(&App);
@@ -508,11 +517,20 @@ int MessagesArriving(QApplication &App)
     tracer->StartTrace();
     tracer->SetTraceLevel(3);
     InstallMessageHandler(*tracer);
-    static TMessenger messenger;
-    messenger.Thread = std::thread([] {
-        for (int i = 0; !messenger.Stop; ++i)
-            qDebug("message %d", i);
-    });
+    StartMessenger();
+    return QuitSoon(App);
+}
+
+// The same into the watch tracer of a window tracer, whose window goes as
+// the application object starts to go.
+int MessagesArrivingOrbalog(QApplication &App)
+{
+    auto *orbalog = new TOrbalog(&App);
+    orbalog->SetLogFileName(QStringLiteral("messages.log"));
+    orbalog->StartTrace();
+    orbalog->SetTraceLevel(3);
+    InstallMessageHandler(orbalog->WatchTracer());
+    StartMessenger();
     return QuitSoon(App);
 }
 
@@ -612,6 +630,7 @@ const std::vector<std::pair<const char *, std::function<int(QApplication &)>>> &
         {"ThreadsTracing", ThreadsTracing},
         {"TracerThreadGone", TracerThreadGone},
         {"MessagesArriving", MessagesArriving},
+        {"MessagesArrivingOrbalog", MessagesArrivingOrbalog},
 #ifdef ORBALOG_LIFETIME_FORWARD
         {"ForwarderUndelivered", ForwarderUndelivered},
 #endif
@@ -644,7 +663,7 @@ int Run(int argc, char **argv, const QString &Case, bool Check)
         if (Case == QLatin1String("ForwarderUndelivered"))
             return CheckForwarderUndelivered();
 #endif
-        if (Case == QLatin1String("MessagesArriving"))
+        if (Case.startsWith(QLatin1String("MessagesArriving")))
             return HasRecord(ReadFile(QStringLiteral("messages.log")), "Debug: message 1") ? 0
                                                                                            : Fail("no message traced");
         return 0;
