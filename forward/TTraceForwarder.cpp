@@ -6,6 +6,7 @@
 #include "TShipper.h"
 #include "TTraceForwarderPrivate.h"
 
+#include <Orbalog/private/Application.h>
 #include <Orbalog/private/TTraceObserver.h>
 
 #include <QFile>
@@ -118,6 +119,9 @@ void TTraceForwarderPrivate::Start()
     }, Qt::QueuedConnection);
     FThread->start();
     QMetaObject::invokeMethod(FShipper, "Start", Qt::QueuedConnection);
+    // A forwarder owned by the application object (or a static) would stop
+    // after it, when its thread can no longer be reached: it stops first.
+    AtApplicationEnd(&q, [this] { Stop(); });
     FProducer = std::make_unique<TForwardProducer>(FQueue, engine, tag);
 }
 

@@ -11,7 +11,7 @@ packages=(
   poppler-utils fonts-dejavu-core
   faketime fonts-urw-base35 xvfb xauth imagemagick
   librelp-dev rsyslog rsyslog-gnutls rsyslog-relp openssl
-  glogg xdotool
+  glogg xdotool designer-qt6
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include <Orbalog/TFileViewer.h>
 
 #include <Orbalog/TKXVViewer.h>
+#include <Orbalog/private/TComponentWindow.h>
 
 namespace Orbalog {
 
@@ -12,7 +13,8 @@ TFileViewer::TFileViewer(QObject *AOwner)
 
 TFileViewer::~TFileViewer()
 {
-    delete FViewerForm.data();
+    if (FViewerForm)
+        DisposeWindow(FViewerForm.data());
 }
 
 TKXVViewer *TFileViewer::ViewerForm() const

@@ -5,6 +5,7 @@
 #include <Orbalog/TTextFileViewer.h>
 #include <Orbalog/TViewerController.h>
 #include <Orbalog/private/FixedPitchFont.h>
+#include <Orbalog/private/TComponentWindow.h>
 #include <Orbalog/private/ProductIcon.h>
 #include <Orbalog/private/TFindDialog.h>
 #include <Orbalog/private/TMatchingLinesPane.h>
@@ -70,7 +71,7 @@ TKXVViewer::TKXVViewer(QObject *AOwner)
     ConnectLiveParts();
     RestoreSettings();
     if (AOwner && !qobject_cast<QWidget *>(AOwner))
-        connect(AOwner, &QObject::destroyed, this, [this] { delete this; });
+        TieWindowToOwner(this, AOwner);
 }
 
 TKXVViewer::~TKXVViewer() = default;

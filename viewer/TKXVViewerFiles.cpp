@@ -3,6 +3,7 @@
 // for more files, and the size and font kept for the next run.
 
 #include <Orbalog/TKXVViewer.h>
+#include <Orbalog/private/TFindDialog.h>
 
 #include <Orbalog/TTextFileViewer.h>
 #include <Orbalog/private/TDialogRunner.h>
@@ -152,9 +153,14 @@ void TKXVViewer::RestoreSettings()
     KXVMatchingLinesPane->SetTextFont(KXVFileViewer->FixedFont());
 }
 
+// What runs in the background for the window ends with it: nobody is left
+// to read its result, and a search's end must not bring up a box (nor the
+// find dialog with it) after the window has gone.
 void TKXVViewer::closeEvent(QCloseEvent *Event)
 {
     TViewerSettings::SetWindowSize(size());
+    KXVCancelSearchClick(this);
+    KXVFindDialog->hide();
     QMainWindow::closeEvent(Event);
 }
 

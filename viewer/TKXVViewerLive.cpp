@@ -150,7 +150,10 @@ void TKXVViewer::SearchEnded(bool Found, bool Cancelled)
 {
     KXVSearchProgress->setVisible(FErrorRecord->IsRunning());
     RefreshLiveCommands();
-    if (!Found && !Cancelled)
+    // A search that ended as the window was closed (or hidden) tells nobody;
+    // a window never shown (driven by a program) still hears of it.
+    const bool putAway = testAttribute(Qt::WA_WState_ExplicitShowHide) && isHidden();
+    if (!Found && !Cancelled && !putAway)
         FRunner->Message(this, TDialogRunner::TMessageType::Information,
                          QStringLiteral("Search string '") + FSearchText + QStringLiteral("' not found"));
     KXVSearchClick(this);

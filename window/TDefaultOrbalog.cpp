@@ -2,6 +2,7 @@
 #include <Orbalog/TOrbalog.h>
 
 #include <Orbalog/TViewTracing.h>
+#include <Orbalog/private/TComponentWindow.h>
 
 #include <QList>
 #include <QPointer>
@@ -48,9 +49,15 @@ TDefaultOrbalog::~TDefaultOrbalog()
     LiveComponents.removeOne(this);
     if (!SharedWindow)
         return;
-    if (LiveComponents.isEmpty())
-        delete SharedWindow.data(); // which empties ViewTracing
-    else if (SharedWindow->Owner() == this)
+    if (LiveComponents.isEmpty()) {
+        // Empties ViewTracing at once, though a modal dialog of the window
+        // may hold it back a while.
+        TViewTracing *window = SharedWindow.data();
+        SharedWindow = nullptr;
+        if (ViewTracing == window)
+            ViewTracing = nullptr;
+        DisposeWindow(window);
+    } else if (SharedWindow->Owner() == this)
         SharedWindow->SetOwner(LiveComponents.front());
 }
 

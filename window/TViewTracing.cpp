@@ -6,6 +6,7 @@
 #include <Orbalog/TWatchTracing.h>
 #include <Orbalog/private/DesignFont.h>
 #include <Orbalog/private/ProductIcon.h>
+#include <Orbalog/private/TComponentWindow.h>
 #include <Orbalog/private/TDialogRunner.h>
 
 #include "ui_TViewTracing.h"
@@ -79,7 +80,7 @@ void TViewTracing::SetOwner(QObject *AOwner)
     if (parentWidget() != widget)
         setParent(widget, windowFlags());
     if (AOwner && !widget)
-        FOwnerGone = connect(AOwner, &QObject::destroyed, this, [this] { delete this; });
+        FOwnerGone = TieWindowToOwner(this, AOwner);
 }
 
 void TViewTracing::TakeDesignedComponents()
