@@ -121,12 +121,10 @@ void TKXVViewer::ApplyDesign()
     system.setFamilies({QStringLiteral("System"), QStringLiteral("Sans Serif")});
     system.setPixelSize(13);
     setFont(system);
-    for (QLabel *field : {KXVPosStatus, KXVLineCount, KXVFileSize}) {
+    // The fields' text in the palette's colour (black in a light one) on the
+    // status bar's background: readable in a dark palette too.
+    for (QLabel *field : {KXVPosStatus, KXVLineCount, KXVFileSize})
         field->setFont(StatusFont());
-        QPalette palette = field->palette();
-        palette.setColor(QPalette::WindowText, Qt::black);
-        field->setPalette(palette);
-    }
     // At least its designed width, and wider for line numbers of many digits.
     KXVPosStatus->setMinimumWidth(59);
     KXVPosStatus->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -136,7 +134,6 @@ void TKXVViewer::ApplyDesign()
     KXVControler->SetEpochYear(1980);
     KXVFileViewer->SetController(KXVControler);
     KXVFileViewer->SetFixedFont(FixedPitchFont(QStringLiteral("Courier"), 8));
-    KXVFileViewer->SetFixedFontColor(Qt::black);
     KXVFileViewer->setFocus();
 }
 
