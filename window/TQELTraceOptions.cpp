@@ -31,7 +31,7 @@ void Paint(QWidget *Control, const QColor &Colour)
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         palette.setColor(group, QPalette::Base, Colour);
         const QColor text = !silver                       ? QApplication::palette().color(group, QPalette::Text)
-                            : group == QPalette::Disabled ? QColor(80, 80, 80)
+                            : group == QPalette::Disabled ? QColor(64, 64, 64)
                                                           : QColor(Qt::black);
         palette.setColor(group, QPalette::Text, text);
     }
