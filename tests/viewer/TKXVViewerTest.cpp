@@ -134,6 +134,8 @@ private Q_SLOTS:
     void followKeepsLastLineInView();
     void findBeyondTheFirstStretchRunsInBackground();
     void matchingLinesPaneMovesTheView();
+    void narrowWindowKeepsStatusTexts_data();
+    void narrowWindowKeepsStatusTexts();
     void errorLineOpensLogRecord();
     void recentFilesKeptForTheUser();
     void droppedFilesAreOpened();
@@ -1127,6 +1129,60 @@ void TKXVViewerTest::findBeyondTheFirstStretchRunsInBackground()
     QTest::qWait(50);
     QCOMPARE(FRunner->Messages, QStringList());
     QCOMPARE(w.KXVFileViewer->CaretLine(), 0);
+}
+
+void TKXVViewerTest::narrowWindowKeepsStatusTexts_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("470 pixels") << 470;
+    QTest::newRow("wide") << 1100;
+}
+
+// In a window about as narrow as the status fields, the search's progress
+// and the matching lines' status and search text show whole.
+void TKXVViewerTest::narrowWindowKeepsStatusTexts()
+{
+    QFETCH(int, width);
+    TKXVViewer &w = *FWindow;
+    Open(TraceLines(3000));
+    w.resize(width, 420);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const auto whole = [](QWidget *Widget, const QString &Text) {
+        return Widget->width() >= Widget->fontMetrics().horizontalAdvance(Text);
+    };
+    const auto inside = [](QWidget *Widget, QWidget *Area) {
+        return Area->rect().contains(QRect(Widget->mapTo(Area, QPoint(0, 0)), Widget->size()));
+    };
+
+    w.KXVSearchProgress->setValue(1000);
+    w.KXVSearchProgress->show();
+    QTRY_VERIFY(w.KXVSearchProgress->isVisible());
+    QVERIFY(whole(w.KXVSearchProgress, w.KXVSearchProgress->text()));
+    QCOMPARE(w.KXVSearchProgress->text(), QStringLiteral("Searching 100%"));
+    for (QWidget *field : {static_cast<QWidget *>(w.KXVBevel1), static_cast<QWidget *>(w.KXVBevel2),
+                           static_cast<QWidget *>(w.KXVBevel3), static_cast<QWidget *>(w.KXVSearchProgress)})
+        QVERIFY2(inside(field, w.KXVStatusBar), qPrintable(field->objectName()));
+    QVERIFY(whole(w.KXVFileSize, w.KXVFileSize->text()));
+
+    QTest::keyClick(w.KXVFileViewer, Qt::Key_L, Qt::ControlModifier);
+    TMatchingLinesPane &pane = *w.KXVMatchingLinesPane;
+    QVERIFY(pane.isVisible());
+    pane.PatternEdit->setText(QStringLiteral("handled by worker 2"));
+    QVERIFY(pane.Start());
+    QTRY_COMPARE(pane.StatusLabel->text(), QStringLiteral("1000 matching lines"));
+    QTRY_VERIFY(whole(pane.StatusLabel, pane.StatusLabel->text()));
+    // The search text keeps room for its words: more than its last letters.
+    QVERIFY(pane.PatternEdit->width()
+            >= pane.PatternEdit->fontMetrics().averageCharWidth() * TMatchingLinesPane::MinPatternCharacters);
+    for (QWidget *item : {static_cast<QWidget *>(pane.PatternEdit), static_cast<QWidget *>(pane.MatchCaseCheck),
+                          static_cast<QWidget *>(pane.WholeWordCheck), static_cast<QWidget *>(pane.RegularExpressionCheck),
+                          static_cast<QWidget *>(pane.StatusLabel), static_cast<QWidget *>(pane.CancelButton)}) {
+        QVERIFY2(inside(item, &pane), qPrintable(item->objectName() + item->metaObject()->className()));
+        QVERIFY2(item->width() >= item->minimumSizeHint().width(), qPrintable(item->metaObject()->className()));
+    }
+    // The options go below the search text only where one row has no room.
+    QCOMPARE(pane.MatchCaseCheck->y() > pane.PatternEdit->geometry().bottom(), width < 700);
 }
 
 void TKXVViewerTest::matchingLinesPaneMovesTheView()
