@@ -134,6 +134,7 @@ private Q_SLOTS:
     void followKeepsLastLineInView();
     void findBeyondTheFirstStretchRunsInBackground();
     void matchingLinesPaneMovesTheView();
+    void tabGoesThroughTheWindowInReadingOrder();
     void narrowWindowKeepsStatusTexts_data();
     void narrowWindowKeepsStatusTexts();
     void errorLineOpensLogRecord();
@@ -1129,6 +1130,31 @@ void TKXVViewerTest::findBeyondTheFirstStretchRunsInBackground()
     QTest::qWait(50);
     QCOMPARE(FRunner->Messages, QStringList());
     QCOMPARE(w.KXVFileViewer->CaretLine(), 0);
+}
+
+// The keyboard alone reaches every control: Tab goes from the text through
+// the matching-lines pane, in the order they are read, and back.
+void TKXVViewerTest::tabGoesThroughTheWindowInReadingOrder()
+{
+    TKXVViewer &w = *FWindow;
+    Open(TraceLines(30));
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(w.KXVFileViewer, Qt::Key_L, Qt::ControlModifier);
+    TMatchingLinesPane &pane = *w.KXVMatchingLinesPane;
+    QTRY_VERIFY(pane.PatternEdit->hasFocus());
+    QStringList visited;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->metaObject()->className() + QStringLiteral(":")
+                       + QApplication::focusWidget()->objectName();
+    }
+    // Cancel is disabled while no pass runs: Tab passes it by.
+    QCOMPARE(visited, QStringList({QStringLiteral("QCheckBox:"), QStringLiteral("QCheckBox:"),
+                                   QStringLiteral("QCheckBox:"), QStringLiteral("Orbalog::TMatchingLinesList:List"),
+                                   QStringLiteral("Orbalog::TTextFileViewer:KXVFileViewer"),
+                                   QStringLiteral("QLineEdit:PatternEdit")}));
 }
 
 void TKXVViewerTest::narrowWindowKeepsStatusTexts_data()
