@@ -287,7 +287,11 @@ void TKXVViewer::PrintLines(bool Selection, int FromLine, int FromColumn, int To
     TPrinterText channel(*FPrinter);
     try {
         channel.Rewrite();
-        channel.SetFont(KXVFileViewer->FixedFont(), KXVFileViewer->FixedFontColor());
+        // Paper is white: text in the screen palette's colour (light in a dark
+        // theme) prints black; a colour of its own prints as it is.
+        const QColor shown = KXVFileViewer->FixedFontColor();
+        const bool palettes = shown == KXVFileViewer->palette().color(QPalette::Text);
+        channel.SetFont(KXVFileViewer->FixedFont(), palettes ? QColor(Qt::black) : shown);
         if (!Selection) {
             if (KXVFileViewer->LineCount() == TTextFileViewer::NotCounted)
                 KXVFileViewer->CountLines();

@@ -19,9 +19,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QSplitter>
 
 #include <algorithm>
-#include <QSplitter>
 
 namespace Orbalog {
 

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
@@ -119,6 +120,7 @@ private Q_SLOTS:
     void caretField();
     void printWholeFile();
     void printSelection();
+    void printInDarkThemeIsBlackOnWhite();
     void printUncountedFileCountsFirst();
     void printFailureClosesChannelAndReports();
     void printSetupServesLaterPrinting();
@@ -707,6 +709,35 @@ void TKXVViewerTest::printWholeFile()
     QVERIFY(!FSelectionOffered);
     QVERIFY(!FPageRangeOffered);
     QCOMPARE(PdfLines(pdf, AdvanceInPoints(w.KXVFileViewer->FixedFont(), w.Printer())), TraceText);
+}
+
+// The screen's light text of a dark theme would vanish on paper.
+void TKXVViewerTest::printInDarkThemeIsBlackOnWhite()
+{
+    TKXVViewer &w = *FWindow;
+    QPalette dark = w.palette();
+    dark.setColor(QPalette::Base, QColor(35, 35, 35));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    w.setPalette(dark);
+    Open();
+    QCOMPARE(w.KXVFileViewer->FixedFontColor(), QColor(230, 230, 230));
+    const QString pdf = FDir->filePath(QStringLiteral("dark.pdf"));
+    FRunner->Answers.push_back(PrintTo(pdf, QAbstractPrintDialog::AllPages));
+    w.KXVPrintClick();
+    QCOMPARE(FRunner->Messages, QStringList());
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-gray"), QStringLiteral("-r"), QStringLiteral("150"),
+                                              QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                              QStringLiteral("1"), pdf, FDir->filePath(QStringLiteral("page"))});
+    QVERIFY(render.waitForFinished(60000));
+    const QStringList pages = QDir(FDir->path()).entryList({QStringLiteral("page*.pgm")});
+    QCOMPARE(pages.size(), 1);
+    const QImage page(FDir->filePath(pages.first()));
+    int darkest = 255;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            darkest = std::min(darkest, qGray(page.pixel(x, y)));
+    QVERIFY2(darkest < 128, qPrintable(QString::number(darkest))); // light text would leave it near white
 }
 
 void TKXVViewerTest::printSelection()

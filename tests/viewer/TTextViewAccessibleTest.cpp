@@ -183,8 +183,7 @@ void TTextViewAccessibleTest::linesCaretAndSelectionAfterKeys()
     QVERIFY(text);
 
     // The lines as shown: the tab as the blanks up to column 16.
-    QCOMPARE(text->text(0, text->characterCount()),
-             QStringLiteral("alpha beta      gamma\nsecond line café\n\nlast"));
+    QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("alpha beta      gamma\nsecond line café\n\nlast"));
     QCOMPARE(LineAt(text, 0), QStringLiteral("alpha beta      gamma"));
     QCOMPARE(LineAt(text, 25), QStringLiteral("second line café"));
     QCOMPARE(LineAt(text, 39), QStringLiteral(""));

@@ -188,16 +188,18 @@ void TThemeTest::optionsDialogEveryText()
             if (qobject_cast<QSpinBox *>(control) || qobject_cast<QLineEdit *>(control)) {
                 const QPalette colours = control->palette();
                 const QPalette::ColorGroup group = control->isEnabled() ? QPalette::Active : QPalette::Disabled;
-                QVERIFY2(Contrast(colours.color(group, QPalette::Text).rgb(), colours.color(group, QPalette::Base).rgb())
-                             >= (control->isEnabled() ? Readable : ReadableLarge),
-                         qPrintable(control->objectName()));
+                QVERIFY2(
+                    Contrast(colours.color(group, QPalette::Text).rgb(), colours.color(group, QPalette::Base).rgb())
+                        >= (control->isEnabled() ? Readable : ReadableLarge),
+                    qPrintable(control->objectName()));
             }
         }
     }
     // Each tab's caption, and the buttons'.
     QTabBar *tabs = d.OtionsTabs->tabBar();
     for (int tab = 0; tab < tabs->count(); ++tab)
-        QVERIFY2(TextContrast(tabs, tabs->tabRect(tab).adjusted(3, 3, -3, -3)) >= Readable, qPrintable(tabs->tabText(tab)));
+        QVERIFY2(TextContrast(tabs, tabs->tabRect(tab).adjusted(3, 3, -3, -3)) >= Readable,
+                 qPrintable(tabs->tabText(tab)));
     for (QPushButton *button : {d.OKBtn, d.CancelBtn})
         QVERIFY2(TextContrast(button, button->rect().adjusted(3, 3, -3, -3)) >= Readable,
                  qPrintable(button->objectName()));
@@ -229,6 +231,12 @@ void TThemeTest::viewerStatusBarTextAndGutter()
     for (QLabel *field : {w.KXVPosStatus, w.KXVLineCount, w.KXVFileSize})
         QVERIFY2(TextContrast(field) >= Readable, qPrintable(field->objectName()));
     QVERIFY2(TextContrast(w.KXVFileViewer->viewport()) >= Readable, "the file's text");
+    // A text colour of the application's own brings a background it reads on.
+    w.KXVFileViewer->SetFixedFontColor(Qt::black);
+    QVERIFY2(TextContrast(w.KXVFileViewer->viewport()) >= Readable, "black text");
+    w.KXVFileViewer->SetFixedFontColor(QColor(Qt::yellow));
+    QVERIFY2(TextContrast(w.KXVFileViewer->viewport()) >= Readable, "yellow text");
+    w.KXVFileViewer->SetFixedFontColor(QColor());
 
     // The matching lines: the gutter's numbers on the gutter.
     w.KXVMatchingLines->trigger();

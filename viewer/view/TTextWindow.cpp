@@ -113,8 +113,7 @@ void TTextWindow::TellChange(const TSnapshot &Old, const TSnapshot &New) const
         return;
     QObject *view = &FState.View();
     if (New.First > Old.First && New.First <= Old.End) {
-        const qsizetype head
-            = New.First < Old.End ? Old.Starts[std::size_t(New.First - Old.First)] : Old.Text.size();
+        const qsizetype head = New.First < Old.End ? Old.Starts[std::size_t(New.First - Old.First)] : Old.Text.size();
         const QStringView rest = QStringView(Old.Text).mid(head);
         if (New.Text.startsWith(rest)) {
             if (head > 0) {
