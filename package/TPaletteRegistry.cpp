@@ -2,6 +2,7 @@
 
 #include <Orbalog/Exception.h>
 #include <Orbalog/Package.h>
+#include <Orbalog/private/ProductIcon.h>
 
 #include <QBitmap>
 #include <QImage>
@@ -52,6 +53,13 @@ QPixmap TComponentClass::Bitmap() const
     QPixmap pixmap = QPixmap::fromImage(image);
     pixmap.setMask(pixmap.createMaskFromColor(image.pixelColor(0, image.height() - 1), Qt::MaskInColor));
     return pixmap;
+}
+
+// A screen of twice the density shows each pixel as a square of four, not
+// a smoothed enlargement.
+QIcon TComponentClass::Icon() const
+{
+    return PixelArtIcon(Bitmap());
 }
 
 TPaletteRegistry::TPaletteRegistry() = default;

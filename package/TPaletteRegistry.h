@@ -15,6 +15,7 @@
 
 #include <Orbalog/OrbalogWidgetsExport.h>
 
+#include <QIcon>
 #include <QList>
 #include <QPixmap>
 #include <QString>
@@ -44,6 +45,8 @@ struct ORBALOG_WIDGETS_EXPORT TComponentClass
     QString BitmapName() const;
     // The bitmap as the palette shows it (its bottom-left colour transparent).
     QPixmap Bitmap() const;
+    // The same as an icon, drawn pixel for pixel at 1 to 4 times the size.
+    QIcon Icon() const;
 };
 
 // One RegisterComponents call: a page and its classes, in order.

@@ -122,12 +122,10 @@ void TKXVViewer::ApplyDesign()
     system.setFamilies({QStringLiteral("System"), QStringLiteral("Sans Serif")});
     system.setPixelSize(13);
     setFont(system);
-    for (QLabel *field : {KXVPosStatus, KXVLineCount, KXVFileSize}) {
+    // The fields' text in the palette's colour (black in a light one) on the
+    // status bar's background: readable in a dark palette too.
+    for (QLabel *field : {KXVPosStatus, KXVLineCount, KXVFileSize})
         field->setFont(StatusFont());
-        QPalette palette = field->palette();
-        palette.setColor(QPalette::WindowText, Qt::black);
-        field->setPalette(palette);
-    }
     // At least its designed width, and wider for line numbers of many digits.
     KXVPosStatus->setMinimumWidth(59);
     KXVPosStatus->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -137,7 +135,6 @@ void TKXVViewer::ApplyDesign()
     KXVControler->SetEpochYear(1980);
     KXVFileViewer->SetController(KXVControler);
     KXVFileViewer->SetFixedFont(FixedPitchFont(QStringLiteral("Courier"), 8));
-    KXVFileViewer->SetFixedFontColor(Qt::black);
     KXVFileViewer->setFocus();
 }
 
@@ -291,7 +288,11 @@ void TKXVViewer::PrintLines(bool Selection, int FromLine, int FromColumn, int To
     TPrinterText channel(*FPrinter);
     try {
         channel.Rewrite();
-        channel.SetFont(KXVFileViewer->FixedFont(), KXVFileViewer->FixedFontColor());
+        // Paper is white: text in the screen palette's colour (light in a dark
+        // theme) prints black; a colour of its own prints as it is.
+        const QColor shown = KXVFileViewer->FixedFontColor();
+        const bool palettes = shown == KXVFileViewer->palette().color(QPalette::Text);
+        channel.SetFont(KXVFileViewer->FixedFont(), palettes ? QColor(Qt::black) : shown);
         if (!Selection) {
             if (KXVFileViewer->LineCount() == TTextFileViewer::NotCounted)
                 KXVFileViewer->CountLines();

@@ -21,6 +21,8 @@
 #include <QProgressBar>
 #include <QSplitter>
 
+#include <algorithm>
+
 namespace Orbalog {
 
 void TKXVViewer::CreateLiveParts()
@@ -72,8 +74,13 @@ void TKXVViewer::CreateLiveParts()
     KXVSearchProgress = new QProgressBar(KXVStatusBar);
     KXVSearchProgress->setObjectName(QStringLiteral("KXVSearchProgress"));
     KXVSearchProgress->setRange(0, 1000);
-    KXVSearchProgress->setMaximumWidth(120);
     KXVSearchProgress->setFormat(QStringLiteral("Searching %p%"));
+    // In the status fields' font, and never narrower than its longest text:
+    // a narrow window leaves it its room rather than cutting it.
+    KXVSearchProgress->setFont(KXVFileSize->font());
+    const int text = KXVSearchProgress->fontMetrics().horizontalAdvance(QStringLiteral("Searching 100%"));
+    KXVSearchProgress->setMinimumWidth(text + 2 * KXVSearchProgress->fontMetrics().averageCharWidth());
+    KXVSearchProgress->setMaximumWidth(std::max(120, KXVSearchProgress->minimumWidth()));
     KXVSearchProgress->setToolTip(QStringLiteral("Esc cancels the search"));
     KXVSearchProgress->hide();
     static_cast<QBoxLayout *>(KXVStatusBar->layout())->addWidget(KXVSearchProgress);

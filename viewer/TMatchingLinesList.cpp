@@ -151,6 +151,18 @@ void TMatchingLinesList::keyPressEvent(QKeyEvent *Event)
     }
 }
 
+namespace {
+
+// From towards To by Part (0 to 1).
+QColor Mixed(const QColor &From, const QColor &To, double Part)
+{
+    return QColor::fromRgbF(float(From.redF() + (To.redF() - From.redF()) * Part),
+                            float(From.greenF() + (To.greenF() - From.greenF()) * Part),
+                            float(From.blueF() + (To.blueF() - From.blueF()) * Part));
+}
+
+} // namespace
+
 void TMatchingLinesList::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
@@ -160,7 +172,14 @@ void TMatchingLinesList::paintEvent(QPaintEvent *)
     const int height = FGrid.LineHeight();
     const int gutter = GutterCells();
     const int gutterWidth = Margin + gutter * FGrid.CellWidth();
-    painter.fillRect(QRect(0, 0, gutterWidth, viewport()->height()), colours.brush(QPalette::AlternateBase));
+    // The gutter a shade apart from the text's background and its numbers
+    // between the text's colour and that background: readable in a light
+    // and a dark palette alike, whatever AlternateBase and PlaceholderText
+    // a palette sets (or leaves at the light defaults).
+    const QColor base = colours.color(QPalette::Base);
+    const QColor ink = colours.color(QPalette::Text);
+    painter.fillRect(QRect(0, 0, gutterWidth, viewport()->height()), Mixed(base, ink, 0.08));
+    const QColor numbers = Mixed(ink, base, 0.3);
     const int columns = std::max(1, (viewport()->width() - gutterWidth) / FGrid.CellWidth() + 1);
     const int rows = FModel.rowCount();
     for (int row = FTop, y = 0; row < rows && y < viewport()->height(); ++row, y += height) {
@@ -172,7 +191,7 @@ void TMatchingLinesList::paintEvent(QPaintEvent *)
                                    .rightJustified(gutter - 1);
         const QString text = FModel.data(index, Qt::DisplayRole).toString().left(columns);
         const int baseline = y + FGrid.Ascent();
-        painter.setPen(current ? colours.color(QPalette::HighlightedText) : colours.color(QPalette::PlaceholderText));
+        painter.setPen(current ? colours.color(QPalette::HighlightedText) : numbers);
         FGrid.Draw(painter, Margin, baseline, number, 0, number.size());
         painter.setPen(current ? colours.color(QPalette::HighlightedText) : colours.color(QPalette::Text));
         FGrid.Draw(painter, gutterWidth, baseline, text, 0, text.size());

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace Orbalog {
 
 namespace {
@@ -41,18 +43,20 @@ TMatchingLinesPane::TMatchingLinesPane(TTextDocument &Document, QWidget *Parent)
     List = new TMatchingLinesList(*FModel, this);
     List->setObjectName(QStringLiteral("List"));
 
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(4, 2, 4, 2);
-    bar->addWidget(PatternEdit, 1);
-    for (QWidget *item : {static_cast<QWidget *>(MatchCaseCheck), static_cast<QWidget *>(WholeWordCheck),
-                          static_cast<QWidget *>(RegularExpressionCheck), static_cast<QWidget *>(StatusLabel),
-                          static_cast<QWidget *>(CancelButton)})
-        bar->addWidget(item);
+    // The search text keeps room for a few words in a narrow window.
+    PatternEdit->setMinimumWidth(PatternEdit->fontMetrics().averageCharWidth() * MinPatternCharacters);
+
+    FFirstRow = new QHBoxLayout;
+    FFirstRow->setContentsMargins(4, 2, 4, 2);
+    FSecondRow = new QHBoxLayout;
+    FSecondRow->setContentsMargins(4, 0, 4, 2);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addLayout(bar);
+    layout->addLayout(FFirstRow);
+    layout->addLayout(FSecondRow);
     layout->addWidget(List, 1);
+    Arrange(false);
 
     connect(PatternEdit, &QLineEdit::returnPressed, this, &TMatchingLinesPane::Start);
     for (QCheckBox *option : {MatchCaseCheck, WholeWordCheck, RegularExpressionCheck})
@@ -66,6 +70,50 @@ TMatchingLinesPane::TMatchingLinesPane(TTextDocument &Document, QWidget *Parent)
 }
 
 TMatchingLinesPane::~TMatchingLinesPane() = default;
+
+// One row: the search text, the options, the status and Cancel. In a window
+// too narrow for it, two: the search text, the status and Cancel above the
+// options, so the status is never cut and the search text never shrinks to
+// its last letters.
+void TMatchingLinesPane::Arrange(bool Narrow)
+{
+    FNarrow = Narrow;
+    for (QBoxLayout *row : {FFirstRow, FSecondRow})
+        while (QLayoutItem *item = row->takeAt(0))
+            delete item;
+    FFirstRow->addWidget(PatternEdit, 1);
+    QBoxLayout *options = Narrow ? FSecondRow : FFirstRow;
+    for (QCheckBox *option : {MatchCaseCheck, WholeWordCheck, RegularExpressionCheck})
+        options->addWidget(option);
+    FFirstRow->addWidget(StatusLabel);
+    FFirstRow->addWidget(CancelButton);
+    if (Narrow)
+        FSecondRow->addStretch(1);
+}
+
+int TMatchingLinesPane::OneRowWidth() const
+{
+    const QMargins margins = FFirstRow->contentsMargins();
+    int width = margins.left() + margins.right() + PatternEdit->minimumWidth();
+    for (QWidget *item : {static_cast<QWidget *>(MatchCaseCheck), static_cast<QWidget *>(WholeWordCheck),
+                          static_cast<QWidget *>(RegularExpressionCheck), static_cast<QWidget *>(StatusLabel),
+                          static_cast<QWidget *>(CancelButton)})
+        width += item->sizeHint().width() + std::max(FFirstRow->spacing(), 0);
+    return width;
+}
+
+void TMatchingLinesPane::FitWidth()
+{
+    const bool narrow = width() < OneRowWidth();
+    if (narrow != FNarrow)
+        Arrange(narrow);
+}
+
+void TMatchingLinesPane::resizeEvent(QResizeEvent *Event)
+{
+    QWidget::resizeEvent(Event);
+    FitWidth();
+}
 
 TFilterOptions TMatchingLinesPane::Options() const
 {
@@ -113,6 +161,7 @@ void TMatchingLinesPane::ShowProgress(qint64 Matches, qint64 Done, qint64 Total)
 {
     const int percent = Total > 0 ? int(Done * 100 / Total) : 0;
     StatusLabel->setText(Lines(Matches) + QStringLiteral(", %1 %").arg(percent));
+    FitWidth();
     if (!CancelButton->isEnabled()) {
         CancelButton->setEnabled(true);
         Q_EMIT RunningChanged(true);
@@ -122,6 +171,7 @@ void TMatchingLinesPane::ShowProgress(qint64 Matches, qint64 Done, qint64 Total)
 void TMatchingLinesPane::ShowFinished(qint64 Matches, bool Cancelled)
 {
     StatusLabel->setText(Cancelled ? Lines(Matches) + QStringLiteral(" (cancelled)") : Lines(Matches));
+    FitWidth();
     if (CancelButton->isEnabled()) {
         CancelButton->setEnabled(false);
         Q_EMIT RunningChanged(false);

@@ -10,6 +10,7 @@
 
 #include <QWidget>
 
+class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -46,6 +47,9 @@ public:
     bool IsRunning() const;
     void SetTextFont(const QFont &Font);
 
+    // The search text shows at least about this many characters.
+    static constexpr int MinPatternCharacters = 16;
+
 Q_SIGNALS:
     // A row was chosen: the text view should show this line (from 0).
     void LineChosen(qint64 Line);
@@ -53,13 +57,21 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
 
 private:
+    void Arrange(bool Narrow);
+    int OneRowWidth() const;
+    void FitWidth();
+
     void ShowProgress(qint64 Matches, qint64 Done, qint64 Total);
     void ShowFinished(qint64 Matches, bool Cancelled);
     void OptionChanged();
 
     TMatchingLinesModel *FModel = nullptr;
+    QBoxLayout *FFirstRow = nullptr;
+    QBoxLayout *FSecondRow = nullptr;
+    bool FNarrow = false;
     bool FStarted = false;
 };
 

@@ -1,5 +1,7 @@
 #include <Orbalog/private/ProductIcon.h>
 
+#include <QtMath>
+
 // The icon's resource registers itself when the library loads; a program
 // linked with the static build registers it here, at the first use.
 static void RegisterProductIconResource()
@@ -19,14 +21,31 @@ QString ProductIconPath()
     return QStringLiteral(":/orbalog/ProductIcon.xpm");
 }
 
-QPixmap ProductPixmap()
+QPixmap PixelArt(const QPixmap &Picture, int Ratio)
 {
-    return QPixmap(ProductIconPath());
+    if (Ratio <= 1 || Picture.isNull())
+        return Picture;
+    QPixmap scaled = Picture.scaled(Picture.size() * Ratio, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    scaled.setDevicePixelRatio(Ratio);
+    return scaled;
+}
+
+QIcon PixelArtIcon(const QPixmap &Picture)
+{
+    QIcon icon;
+    for (int ratio = 1; ratio <= 4; ++ratio)
+        icon.addPixmap(PixelArt(Picture, ratio));
+    return icon;
+}
+
+QPixmap ProductPixmap(qreal DevicePixelRatio)
+{
+    return PixelArt(QPixmap(ProductIconPath()), qCeil(DevicePixelRatio - 0.01));
 }
 
 QIcon ProductIcon()
 {
-    return QIcon(ProductPixmap());
+    return PixelArtIcon(QPixmap(ProductIconPath()));
 }
 
 } // namespace Orbalog

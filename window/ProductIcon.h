@@ -13,7 +13,15 @@ namespace Orbalog {
 
 // The resource path of the icon's image.
 QString ProductIconPath();
-QPixmap ProductPixmap();
+// The icon for a screen of DevicePixelRatio: each pixel drawn as a square of
+// whole device pixels, as sharp at a scale of 2 as at 1.
+QPixmap ProductPixmap(qreal DevicePixelRatio = 1);
+// With its versions for ratios 1 to 4.
 QIcon ProductIcon();
+
+// A small picture drawn pixel for pixel at Ratio times its size (a device
+// pixel ratio of Ratio), never smoothed; and an icon holding it at 1x to 4x.
+QPixmap PixelArt(const QPixmap &Picture, int Ratio);
+QIcon PixelArtIcon(const QPixmap &Picture);
 
 } // namespace Orbalog

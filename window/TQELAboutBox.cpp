@@ -67,7 +67,7 @@ void TQELAboutBox::ApplyDesign()
     setWindowIcon(ProductIcon());
 
     Panel1->setLineWidth(1);
-    ProgramIcon->setPixmap(ProductPixmap());
+    ProgramIcon->setPixmap(ProductPixmap(devicePixelRatio()));
     for (QLabel *title : {Shadow, ProductName}) {
         title->setFont(DesignFont(13, true));
         title->setAttribute(Qt::WA_TranslucentBackground);
@@ -76,10 +76,10 @@ void TQELAboutBox::ApplyDesign()
     Colour(Shadow, QColor(128, 0, 0));
     Colour(ProductName, Qt::red);
     ProductName->raise();
-    for (QLabel *line : {Version, Copyright, Comments}) {
+    // The title keeps its red, readable on a light and a dark background;
+    // the other lines take the palette's text colour (black in a light one).
+    for (QLabel *line : {Version, Copyright, Comments})
         line->setFont(DesignFont(11, false));
-        Colour(line, Qt::black);
-    }
     Version->adjustSize();
 
     OKButton->setFont(DesignFont(11, false));

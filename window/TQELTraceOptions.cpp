@@ -21,12 +21,20 @@ const char *const TQELTraceOptions::Caption = "Orbalog Options";
 
 namespace {
 
-// The background of an edit or a spin edit, enabled or not.
+// The background of an edit or a spin edit, enabled or not. On the fixed
+// silver the text is fixed too, dark enough to read (a dark palette's light
+// text would not be); on the window colour it is the palette's own.
 void Paint(QWidget *Control, const QColor &Colour)
 {
+    const bool silver = Colour == TQELTraceOptions::SilverColour();
     QPalette palette = Control->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         palette.setColor(group, QPalette::Base, Colour);
+        const QColor text = !silver                       ? QApplication::palette().color(group, QPalette::Text)
+                            : group == QPalette::Disabled ? QColor(64, 64, 64)
+                                                          : QColor(Qt::black);
+        palette.setColor(group, QPalette::Text, text);
+    }
     Control->setPalette(palette);
 }
 
@@ -113,11 +121,6 @@ void TQELTraceOptions::ApplyDesign()
         }
         return true;
     });
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, Qt::black);
-    palette.setColor(QPalette::Text, Qt::black);
-    setPalette(palette);
-
     // Tab captions in the regular weight and the button-text colour.
     QTabBar *tabs = OtionsTabs->tabBar();
     tabs->setFont(DesignFont(false, font().pixelSize()));

@@ -150,12 +150,10 @@ void TViewTracing::ApplyDesign()
                && metrics.horizontalAdvance(QStringLiteral("Watch Level:  255")) <= KXBevel2->width() - 8
                && metrics.horizontalAdvance(QStringLiteral("Trace Size: 99999999")) <= KXBevel3->width() - 8;
     });
-    for (QLabel *field : {KXStatusTraceLevel, KXStatusWatchLevel, KXStatusTraceSize}) {
-        QPalette palette = field->palette();
-        palette.setColor(QPalette::WindowText, Qt::black);
-        field->setPalette(palette);
+    // The fields' text in the palette's colour (black in a light one) on the
+    // status bar's background: readable in a dark palette too.
+    for (QLabel *field : {KXStatusTraceLevel, KXStatusWatchLevel, KXStatusTraceSize})
         field->adjustSize();
-    }
     resize(ClientWidth, KXMainMenu->sizeHint().height() + WatchHeight + StatusHeight);
     move(-1, 0);
 

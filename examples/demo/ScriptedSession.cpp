@@ -15,6 +15,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -32,6 +33,8 @@ void Settle(int Milliseconds)
     loop.exec();
 }
 
+// Screenshots are named Name, the scale's mark (-2x at a scale of 2), the
+// variant's (-dark), .png.
 class Shots
 {
 public:
@@ -39,12 +42,17 @@ public:
         : FDir(Folder)
     {
         FDir.mkpath(QStringLiteral("."));
+        const int scale = qRound(qApp->devicePixelRatio());
+        if (scale > 1)
+            FScale = QStringLiteral("-%1x").arg(scale);
     }
+
+    void SetVariant(const QString &Variant) { FVariant = Variant; }
 
     void Take(QWidget *Widget, const QString &Name)
     {
         Settle(80); // the status fields and the views catch up with the screen's pace
-        const QString path = FDir.absoluteFilePath(Name);
+        const QString path = FDir.absoluteFilePath(Name + FScale + FVariant + QStringLiteral(".png"));
         if (Widget && Widget->grab().save(path))
             FSaved << path;
         else
@@ -56,6 +64,8 @@ public:
 
 private:
     QDir FDir;
+    QString FScale;
+    QString FVariant;
     QStringList FSaved;
     QStringList FFailures;
 };
@@ -96,6 +106,64 @@ void Steps(TransferStream &Stream, int Count)
         Stream.Step();
 }
 
+// Fusion's dark colours, as a desktop's dark theme gives them to Qt.
+QPalette DarkPalette()
+{
+    QPalette dark;
+    const QColor window(53, 53, 53), base(35, 35, 35), text(230, 230, 230), disabled(140, 140, 140);
+    dark.setColor(QPalette::Window, window);
+    dark.setColor(QPalette::WindowText, text);
+    dark.setColor(QPalette::Base, base);
+    dark.setColor(QPalette::AlternateBase, window);
+    dark.setColor(QPalette::Text, text);
+    dark.setColor(QPalette::Button, window);
+    dark.setColor(QPalette::ButtonText, text);
+    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    dark.setColor(QPalette::HighlightedText, Qt::black);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(QPalette::Disabled, role, disabled);
+    return dark;
+}
+
+// The tracing window, each page of the options dialog, the about box and
+// the viewer showing the log.
+void TakeWindows(Shots &Shots, Orbalog::TOrbalog &Tracer)
+{
+    using Orbalog::ViewTracing;
+    Shots.Take(ViewTracing, QStringLiteral("tracing-window"));
+
+    // Each page of the options dialog, then OK.
+    Answering(
+        [&Shots] {
+            Orbalog::TQELTraceOptions *options = Orbalog::QELTraceOptions;
+            const char *pages[] = {"options-general", "options-file-size", "options-fall-back", "options-advanced"};
+            for (int page = 0; page < options->OtionsTabs->count(); ++page) {
+                options->OtionsTabs->setCurrentIndex(page);
+                Shots.Take(options, QString::fromLatin1(pages[page]));
+            }
+            options->OKBtn->click();
+        },
+        [] { ViewTracing->KXOption->trigger(); });
+
+    // The about box.
+    Answering(
+        [&Shots] {
+            Shots.Take(Orbalog::QELAboutBox, QStringLiteral("about-box"));
+            Orbalog::QELAboutBox->OKButton->click();
+        },
+        [] { ViewTracing->KXAbout->trigger(); });
+
+    // The viewer, showing the log as it stands.
+    Tracer.CommitTrace();
+    ViewTracing->KXShowViewer->trigger();
+    Orbalog::TKXVViewer *viewer = ViewTracing->KXFileViewer->ViewerForm();
+    viewer->resize(640, 420);
+    viewer->OpenFile(Tracer.GetFileName());
+    for (int wait = 0; wait < 50 && viewer->KXVLineCount->text().contains(QStringLiteral("so far")); ++wait)
+        Settle(20); // the line count is counted in the background
+    Shots.Take(viewer, QStringLiteral("viewer"));
+}
+
 } // namespace
 
 QStringList RunScriptedSession(Orbalog::TOrbalog &Tracer, TransferStream &Stream, const QString &Folder)
@@ -115,39 +183,13 @@ QStringList RunScriptedSession(Orbalog::TOrbalog &Tracer, TransferStream &Stream
     Stream.TraceError();
     Stream.DumpReply();
     Steps(Stream, 2);
-    shots.Take(ViewTracing, QStringLiteral("tracing-window.png"));
+    TakeWindows(shots, Tracer);
 
-    // Each page of the options dialog, then OK.
-    Answering(
-        [&shots] {
-            Orbalog::TQELTraceOptions *options = Orbalog::QELTraceOptions;
-            const char *pages[]
-                = {"options-general.png", "options-file-size.png", "options-fall-back.png", "options-advanced.png"};
-            for (int page = 0; page < options->OtionsTabs->count(); ++page) {
-                options->OtionsTabs->setCurrentIndex(page);
-                shots.Take(options, QString::fromLatin1(pages[page]));
-            }
-            options->OKBtn->click();
-        },
-        [] { ViewTracing->KXOption->trigger(); });
-
-    // The about box.
-    Answering(
-        [&shots] {
-            shots.Take(Orbalog::QELAboutBox, QStringLiteral("about-box.png"));
-            Orbalog::QELAboutBox->OKButton->click();
-        },
-        [] { ViewTracing->KXAbout->trigger(); });
-
-    // The viewer, showing the log as it stands.
-    Tracer.CommitTrace();
-    ViewTracing->KXShowViewer->trigger();
-    Orbalog::TKXVViewer *viewer = ViewTracing->KXFileViewer->ViewerForm();
-    viewer->resize(640, 420);
-    viewer->OpenFile(Tracer.GetFileName());
-    for (int wait = 0; wait < 50 && viewer->KXVLineCount->text().contains(QStringLiteral("so far")); ++wait)
-        Settle(20); // the line count is counted in the background
-    shots.Take(viewer, QStringLiteral("viewer.png"));
+    // The same in a dark theme: Fusion with dark colours.
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(DarkPalette());
+    shots.SetVariant(QStringLiteral("-dark"));
+    TakeWindows(shots, Tracer);
 
     Tracer.StopTrace();
     if (!shots.Failures().isEmpty())

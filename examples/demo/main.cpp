@@ -1,13 +1,15 @@
 // The Orbalog demo: a file-transfer client traced into the stay-on-top
 // tracing window through a TOrbalog component.
 //
-//     orbalog-demo [FOLDER] [--scripted] [--quit-after SECONDS]
+//     orbalog-demo [FOLDER] [--scripted] [--quit-after SECONDS] [--scale FACTOR]
 //
 // With a display it is a program to use: the client traces a stream of
 // records from a timer, and every menu of the tracing window, its options
 // dialog and the viewer are there to try. Without one (no DISPLAY or
 // WAYLAND_DISPLAY), or with --scripted, it runs a scripted session instead
-// and saves screenshots. Trace files go to FOLDER (default out/demo).
+// and saves screenshots, in the desktop's colours and in a dark theme. Trace
+// files go to FOLDER (default out/demo). --scale 2 draws everything at twice
+// the size, as on a high-density screen (Qt's QT_SCALE_FACTOR).
 
 #include "DemoTracer.h"
 #include "DemoWindow.h"
@@ -32,6 +34,7 @@ struct Options
     QString Folder = QStringLiteral("out/demo");
     bool Scripted = false;
     int QuitAfter = 0; // seconds; 0: when the person quits
+    QByteArray Scale; // the screen's scale factor, when given
 };
 
 Options ParseArguments(int argc, char **argv)
@@ -43,6 +46,8 @@ Options ParseArguments(int argc, char **argv)
             options.Scripted = true;
         else if (arg == QStringLiteral("--quit-after") && i + 1 < argc)
             options.QuitAfter = QString::fromLocal8Bit(argv[++i]).toInt();
+        else if (arg == QStringLiteral("--scale") && i + 1 < argc)
+            options.Scale = argv[++i];
         else
             options.Folder = arg;
     }
@@ -111,6 +116,8 @@ int main(int argc, char **argv)
             qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
+    if (!options.Scale.isEmpty())
+        qputenv("QT_SCALE_FACTOR", options.Scale); // read when the application starts
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orbalog-demo"));
     QApplication::setApplicationDisplayName(QStringLiteral("Orbalog Demo")); // the settings' section

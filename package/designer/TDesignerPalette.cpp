@@ -46,7 +46,7 @@ QString TDesignerPaletteEntry::includeFile() const
 
 QIcon TDesignerPaletteEntry::icon() const
 {
-    return QIcon(FClass.Bitmap());
+    return FClass.Icon();
 }
 
 bool TDesignerPaletteEntry::isContainer() const

@@ -1,7 +1,8 @@
 # Runs the demo without a display: it must exit 0, name the folder of its
 # screenshots, and leave there a picture of the tracing window, of each
-# page of the options dialog and of the viewer, beside the trace files with
-# a numbered copy kept by an auto reset.
+# page of the options dialog and of the viewer, in the desktop's colours and
+# in a dark theme, beside the trace files with a numbered copy kept by an
+# auto reset.
 file(REMOVE_RECURSE ${OUT})
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM LC_ALL=C.UTF-8
@@ -17,7 +18,8 @@ endif()
 if(NOT output MATCHES "Screenshots in ${OUT}/screenshots")
   message(FATAL_ERROR "the demo did not say where its screenshots are")
 endif()
-foreach(shot tracing-window options-general options-file-size options-fall-back options-advanced viewer)
+foreach(shot tracing-window options-general options-file-size options-fall-back options-advanced viewer
+        tracing-window-dark options-general-dark viewer-dark)
   set(png ${OUT}/screenshots/${shot}.png)
   if(NOT EXISTS ${png})
     message(FATAL_ERROR "missing ${png}")

@@ -138,10 +138,16 @@ void TDesignerPaletteTest::listsQelInPaletteOrder()
         QCOMPARE(entry.name(), QStringLiteral("Orbalog::%1Host").arg(names[i]));
         QCOMPARE(entry.includeFile(), QStringLiteral("<Orbalog/%1Host.h>").arg(names[i]));
         QVERIFY(!entry.isContainer());
-        QCOMPARE(entry.icon().availableSizes(), QList<QSize>{QSize(24, 24)});
         const QImage icon = entry.icon().pixmap(24, 24).toImage();
+        QCOMPARE(icon.size(), QSize(24, 24));
         QCOMPARE(icon.pixelColor(0, 23).alpha(), 0); // the olive frame is transparent
         QCOMPARE(icon.pixelColor(12, 12).alpha(), 255);
+        // At twice the density each pixel is a square of four, not smoothed.
+        const QImage twice = entry.icon().pixmap(QSize(24, 24), 2).toImage();
+        QCOMPARE(twice.size(), QSize(48, 48));
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x)
+                QCOMPARE(twice.pixel(x, y), icon.pixel(x / 2, y / 2));
         // The text properties are never translated: uic sets them as they are.
         QDomDocument xml;
         QVERIFY(xml.setContent(entry.domXml()));

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
@@ -119,6 +120,7 @@ private Q_SLOTS:
     void caretField();
     void printWholeFile();
     void printSelection();
+    void printInDarkThemeIsBlackOnWhite();
     void printUncountedFileCountsFirst();
     void printFailureClosesChannelAndReports();
     void printSetupServesLaterPrinting();
@@ -134,6 +136,9 @@ private Q_SLOTS:
     void followKeepsLastLineInView();
     void findBeyondTheFirstStretchRunsInBackground();
     void matchingLinesPaneMovesTheView();
+    void tabGoesThroughTheWindowInReadingOrder();
+    void narrowWindowKeepsStatusTexts_data();
+    void narrowWindowKeepsStatusTexts();
     void errorLineOpensLogRecord();
     void recentFilesKeptForTheUser();
     void droppedFilesAreOpened();
@@ -706,6 +711,35 @@ void TKXVViewerTest::printWholeFile()
     QCOMPARE(PdfLines(pdf, AdvanceInPoints(w.KXVFileViewer->FixedFont(), w.Printer())), TraceText);
 }
 
+// The screen's light text of a dark theme would vanish on paper.
+void TKXVViewerTest::printInDarkThemeIsBlackOnWhite()
+{
+    TKXVViewer &w = *FWindow;
+    QPalette dark = w.palette();
+    dark.setColor(QPalette::Base, QColor(35, 35, 35));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    w.setPalette(dark);
+    Open();
+    QCOMPARE(w.KXVFileViewer->FixedFontColor(), QColor(230, 230, 230));
+    const QString pdf = FDir->filePath(QStringLiteral("dark.pdf"));
+    FRunner->Answers.push_back(PrintTo(pdf, QAbstractPrintDialog::AllPages));
+    w.KXVPrintClick();
+    QCOMPARE(FRunner->Messages, QStringList());
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-gray"), QStringLiteral("-r"), QStringLiteral("150"),
+                                              QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                              QStringLiteral("1"), pdf, FDir->filePath(QStringLiteral("page"))});
+    QVERIFY(render.waitForFinished(60000));
+    const QStringList pages = QDir(FDir->path()).entryList({QStringLiteral("page*.pgm")});
+    QCOMPARE(pages.size(), 1);
+    const QImage page(FDir->filePath(pages.first()));
+    int darkest = 255;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            darkest = std::min(darkest, qGray(page.pixel(x, y)));
+    QVERIFY2(darkest < 128, qPrintable(QString::number(darkest))); // light text would leave it near white
+}
+
 void TKXVViewerTest::printSelection()
 {
     TKXVViewer &w = *FWindow;
@@ -1127,6 +1161,85 @@ void TKXVViewerTest::findBeyondTheFirstStretchRunsInBackground()
     QTest::qWait(50);
     QCOMPARE(FRunner->Messages, QStringList());
     QCOMPARE(w.KXVFileViewer->CaretLine(), 0);
+}
+
+// The keyboard alone reaches every control: Tab goes from the text through
+// the matching-lines pane, in the order they are read, and back.
+void TKXVViewerTest::tabGoesThroughTheWindowInReadingOrder()
+{
+    TKXVViewer &w = *FWindow;
+    Open(TraceLines(30));
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(w.KXVFileViewer, Qt::Key_L, Qt::ControlModifier);
+    TMatchingLinesPane &pane = *w.KXVMatchingLinesPane;
+    QTRY_VERIFY(pane.PatternEdit->hasFocus());
+    QStringList visited;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->metaObject()->className() + QStringLiteral(":")
+                       + QApplication::focusWidget()->objectName();
+    }
+    // Cancel is disabled while no pass runs: Tab passes it by.
+    QCOMPARE(visited, QStringList({QStringLiteral("QCheckBox:"), QStringLiteral("QCheckBox:"),
+                                   QStringLiteral("QCheckBox:"), QStringLiteral("Orbalog::TMatchingLinesList:List"),
+                                   QStringLiteral("Orbalog::TTextFileViewer:KXVFileViewer"),
+                                   QStringLiteral("QLineEdit:PatternEdit")}));
+}
+
+void TKXVViewerTest::narrowWindowKeepsStatusTexts_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("470 pixels") << 470;
+    QTest::newRow("wide") << 1100;
+}
+
+// In a window about as narrow as the status fields, the search's progress
+// and the matching lines' status and search text show whole.
+void TKXVViewerTest::narrowWindowKeepsStatusTexts()
+{
+    QFETCH(int, width);
+    TKXVViewer &w = *FWindow;
+    Open(TraceLines(3000));
+    w.resize(width, 420);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const auto whole = [](QWidget *Widget, const QString &Text) {
+        return Widget->width() >= Widget->fontMetrics().horizontalAdvance(Text);
+    };
+    const auto inside = [](QWidget *Widget, QWidget *Area) {
+        return Area->rect().contains(QRect(Widget->mapTo(Area, QPoint(0, 0)), Widget->size()));
+    };
+
+    w.KXVSearchProgress->setValue(1000);
+    w.KXVSearchProgress->show();
+    QTRY_VERIFY(w.KXVSearchProgress->isVisible());
+    QVERIFY(whole(w.KXVSearchProgress, w.KXVSearchProgress->text()));
+    QCOMPARE(w.KXVSearchProgress->text(), QStringLiteral("Searching 100%"));
+    for (QWidget *field : {static_cast<QWidget *>(w.KXVBevel1), static_cast<QWidget *>(w.KXVBevel2),
+                           static_cast<QWidget *>(w.KXVBevel3), static_cast<QWidget *>(w.KXVSearchProgress)})
+        QVERIFY2(inside(field, w.KXVStatusBar), qPrintable(field->objectName()));
+    QVERIFY(whole(w.KXVFileSize, w.KXVFileSize->text()));
+
+    QTest::keyClick(w.KXVFileViewer, Qt::Key_L, Qt::ControlModifier);
+    TMatchingLinesPane &pane = *w.KXVMatchingLinesPane;
+    QVERIFY(pane.isVisible());
+    pane.PatternEdit->setText(QStringLiteral("handled by worker 2"));
+    QVERIFY(pane.Start());
+    QTRY_COMPARE(pane.StatusLabel->text(), QStringLiteral("1000 matching lines"));
+    QTRY_VERIFY(whole(pane.StatusLabel, pane.StatusLabel->text()));
+    // The search text keeps room for its words: more than its last letters.
+    QVERIFY(pane.PatternEdit->width()
+            >= pane.PatternEdit->fontMetrics().averageCharWidth() * TMatchingLinesPane::MinPatternCharacters);
+    for (QWidget *item : {static_cast<QWidget *>(pane.PatternEdit), static_cast<QWidget *>(pane.MatchCaseCheck),
+                          static_cast<QWidget *>(pane.WholeWordCheck), static_cast<QWidget *>(pane.RegularExpressionCheck),
+                          static_cast<QWidget *>(pane.StatusLabel), static_cast<QWidget *>(pane.CancelButton)}) {
+        QVERIFY2(inside(item, &pane), qPrintable(item->objectName() + item->metaObject()->className()));
+        QVERIFY2(item->width() >= item->minimumSizeHint().width(), qPrintable(item->metaObject()->className()));
+    }
+    // The options go below the search text only where one row has no room.
+    QCOMPARE(pane.MatchCaseCheck->y() > pane.PatternEdit->geometry().bottom(), width < 700);
 }
 
 void TKXVViewerTest::matchingLinesPaneMovesTheView()

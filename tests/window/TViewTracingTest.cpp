@@ -247,7 +247,9 @@ void TViewTracingTest::designedTracer()
     QVERIFY(t.ShowTrace && t.AutoScroll());
     QCOMPARE(t.DisableOnDate(), QString());
     QCOMPARE(t.Align(), TTraceMemo::alClient);
-    QCOMPARE(t.focusPolicy(), Qt::ClickFocus); // not a tab stop, but a reader may select and copy
+    // The window's one control takes the focus from the keyboard too, so a
+    // keyboard and a screen reader reach the log.
+    QCOMPARE(t.focusPolicy(), Qt::StrongFocus);
     QVERIFY(t.OnTrace && t.OnLevelChange && t.OnStart);
     QVERIFY(!t.OnTraceError);
 }

@@ -65,7 +65,6 @@ TTextFileViewer::TTextFileViewer(QWidget *Parent)
     , FText(std::make_unique<TDocumentText>(*this, *FDocument))
 {
     FState->Source = FText.get();
-    FState->TextColor = palette().color(QPalette::Text);
     FState->OnCaretMoved = [this] {
         // A caret moved by hand away from the last line ends following.
         if (FFollowing && !FMovingByItself && FState->Caret().Line < FDocument->Lines() - 1)
@@ -298,7 +297,7 @@ void TTextFileViewer::SetFixedFont(const QFont &Value)
 
 QColor TTextFileViewer::FixedFontColor() const
 {
-    return FState->TextColor;
+    return FState->TextColor.isValid() ? FState->TextColor : palette().color(QPalette::Text);
 }
 
 void TTextFileViewer::SetFixedFontColor(const QColor &Value)

@@ -114,6 +114,9 @@ public:
 
     QFont FixedFont() const { return FFixedFont; }
     void SetFixedFont(const QFont &Value);
+    // The text's colour: the palette's until one is set (an invalid colour
+    // goes back to it). A set colour that the palette's background would
+    // hide is shown on white or black, whichever it reads on.
     QColor FixedFontColor() const;
     void SetFixedFontColor(const QColor &Value);
 

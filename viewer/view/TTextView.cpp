@@ -1,6 +1,7 @@
 #include <Orbalog/TTextView.h>
 
 #include <Orbalog/TViewerController.h>
+#include <Orbalog/private/TTextViewAccessible.h>
 #include <Orbalog/private/TTextViewState.h>
 
 #include <QKeyEvent>
@@ -14,6 +15,7 @@ TTextView::TTextView(QWidget *Parent)
     : QAbstractScrollArea(Parent)
     , FState(std::make_unique<TTextViewState>(*this))
 {
+    TTextViewAccessible::Install();
     FState->Controller = new TViewerController(this);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);

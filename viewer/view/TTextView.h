@@ -46,6 +46,8 @@ protected:
     void scrollContentsBy(int Dx, int Dy) override;
     bool viewportEvent(QEvent *Event) override;
 
+    friend class TTextViewAccessible;
+
     // Caret, selection, scrolling and painting, shared with the views that
     // derive from this one.
     const std::unique_ptr<TTextViewState> FState;

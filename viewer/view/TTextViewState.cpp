@@ -10,6 +10,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace Orbalog {
@@ -84,6 +85,7 @@ void TTextViewState::CopySelection()
 
 void TTextViewState::CaretMoved()
 {
+    Accessible.Changed();
     if (OnCaretMoved)
         OnCaretMoved();
 }
@@ -94,7 +96,7 @@ void TTextViewState::MoveCaret(TTextPos Pos, bool Extend)
     if (!Extend)
         FAnchor = Pos;
     FDesiredColumn = Pos.Column;
-    EnsureCaretVisible();
+    EnsureVisible(FCaret);
     CaretMoved();
     FView.viewport()->update();
 }
@@ -118,6 +120,7 @@ void TTextViewState::Reset()
     FCaret = FAnchor = {};
     FDesiredColumn = FTopLine = FLeftColumn = 0;
     UpdateScrollBars();
+    Accessible.Changed();
 }
 
 int TTextViewState::VisibleRows() const
@@ -134,6 +137,7 @@ void TTextViewState::Changed()
 {
     UpdateScrollBars();
     FView.viewport()->update();
+    Accessible.Changed();
 }
 
 // The vertical bar counts rows from the first line; the top line itself is
@@ -167,6 +171,7 @@ void TTextViewState::ScrollToEnd()
     FTopLine = std::numeric_limits<std::int64_t>::max();
     UpdateScrollBars();
     FView.viewport()->update();
+    Accessible.Changed();
 }
 
 void TTextViewState::ScrolledTo(int Line, int Column)
@@ -176,6 +181,7 @@ void TTextViewState::ScrolledTo(int Line, int Column)
     FTopLine = Source->First() + Line;
     FLeftColumn = Column;
     FView.viewport()->update();
+    Accessible.Changed();
     if (OnScrolled)
         OnScrolled();
 }
@@ -187,19 +193,19 @@ void TTextViewState::FontChanged()
     FView.viewport()->update();
 }
 
-void TTextViewState::EnsureCaretVisible()
+void TTextViewState::EnsureVisible(TTextPos Pos)
 {
     const int rows = VisibleRows();
     const int columns = VisibleColumns();
     std::int64_t top = TopLine();
-    if (FCaret.Line < top)
-        top = FCaret.Line;
-    else if (FCaret.Line >= top + rows)
-        top = FCaret.Line - rows + 1;
-    if (FCaret.Column < FLeftColumn)
-        FLeftColumn = std::max<std::int64_t>(FCaret.Column - columns / 4, 0);
-    else if (FCaret.Column >= FLeftColumn + columns)
-        FLeftColumn = FCaret.Column - columns + columns / 4 + 1;
+    if (Pos.Line < top)
+        top = Pos.Line;
+    else if (Pos.Line >= top + rows)
+        top = Pos.Line - rows + 1;
+    if (Pos.Column < FLeftColumn)
+        FLeftColumn = std::max<std::int64_t>(Pos.Column - columns / 4, 0);
+    else if (Pos.Column >= FLeftColumn + columns)
+        FLeftColumn = Pos.Column - columns + columns / 4 + 1;
     FTopLine = top;
     UpdateScrollBars();
 }
@@ -233,9 +239,39 @@ void TTextViewState::PaintLine(QPainter &Painter, std::int64_t Line, int Y, TTex
     Grid.Draw(Painter, Margin, baseline, text, std::max(from, to), text.size());
 }
 
+namespace {
+
+// The relative luminance and contrast ratio of the Web Content Accessibility
+// Guidelines.
+double Luminance(const QColor &Colour)
+{
+    const auto linear = [](float Part) {
+        return Part <= 0.04045f ? Part / 12.92 : std::pow((Part + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = Colour.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+}
+
+double Contrast(const QColor &A, const QColor &B)
+{
+    const double a = Luminance(A), b = Luminance(B);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+} // namespace
+
+QColor TTextViewState::BackColor() const
+{
+    const QColor base = FView.palette().color(QPalette::Base);
+    if (!TextColor.isValid() || Contrast(TextColor, base) >= 4.5)
+        return base;
+    const QColor white(Qt::white), black(Qt::black);
+    return Contrast(TextColor, white) >= Contrast(TextColor, black) ? white : black;
+}
+
 void TTextViewState::Paint(QPainter &Painter)
 {
-    Painter.fillRect(FView.viewport()->rect(), FView.palette().brush(QPalette::Base));
+    Painter.fillRect(FView.viewport()->rect(), BackColor());
     if (!Source)
         return;
     Painter.setFont(Grid.Font());

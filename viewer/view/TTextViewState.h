@@ -7,6 +7,7 @@
 #include <Orbalog/TViewerCommand.h>
 #include <Orbalog/private/TCellGrid.h>
 #include <Orbalog/private/TTextSource.h>
+#include <Orbalog/private/TTextWindow.h>
 
 #include <QColor>
 #include <QPointer>
@@ -35,6 +36,11 @@ public:
     QPointer<TViewerController> Controller;
     TCellGrid Grid;
     QColor TextColor; // the palette's text colour while invalid
+    // What the text is painted on: the palette's background, or for a
+    // TextColor it would hide, white or black.
+    QColor BackColor() const;
+    // What a screen reader reads of the text (see TTextWindow).
+    TTextWindow Accessible{*this};
 
     // After every change of the caret or the selection.
     std::function<void()> OnCaretMoved;
@@ -48,6 +54,8 @@ public:
     TTextPos Caret() const noexcept { return FCaret; }
     TTextPos Anchor() const noexcept { return FAnchor; }
     std::int64_t TopLine() const noexcept;
+    std::int64_t LeftColumn() const noexcept { return FLeftColumn; }
+    TTextView &View() const noexcept { return FView; }
     // The place kept inside the text (waiting for the line where lines are
     // still being found), its column at the start of the unit that shows it.
     TTextPos Snap(TTextPos Pos);
@@ -69,6 +77,8 @@ public:
     void Changed();
     void UpdateScrollBars();
     void ScrollToEnd();
+    // Scrolls as little as needed to show Pos (the caret stays).
+    void EnsureVisible(TTextPos Pos);
     void ScrolledTo(int Line, int Column);
     void FontChanged();
     int VisibleRows() const;
@@ -82,7 +92,6 @@ public:
 private:
     std::int64_t LastLine() const noexcept;
     int VisibleColumns() const;
-    void EnsureCaretVisible();
     void CaretMoved();
     TTextPos Moved(TViewerCommand Command);
     TTextPos Right(TTextPos From);
