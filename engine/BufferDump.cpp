@@ -1,48 +1,12 @@
-#include "TraceLines.h"
 #include "TraceScratch.h"
 
 #include <Orbalog/Exception.h>
 #include <Orbalog/private/TTraceDisplay.h>
+#include <Orbalog/private/TraceFormat.h>
 
 namespace Orbalog {
 
-using namespace TraceLines;
-
-namespace {
-
-constexpr std::string_view ColumnHeader = "               0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F";
-static_assert(ColumnHeader.size() == 61);
-constexpr std::size_t LineLimit = 80;
-constexpr std::size_t HexPartWidth = 48;
-constexpr int DumpOverhead = 63;
-
-char Marker(qint32 Index, qint32 FromIndex, qint32 MarkIndex)
-{
-    if (Index == MarkIndex)
-        return '|';
-    return Index == FromIndex ? '[' : ' ';
-}
-
-void AppendByte(std::string &Part, std::string &Text, unsigned char Byte, char Mark)
-{
-    Part += Mark;
-    AppendHex(Part, Byte, 2);
-    Text += Byte < 32 ? '.' : static_cast<char>(Byte);
-}
-
-// "        %04x-%s %s": row index, hex part, text part; cut to 80 characters.
-void RowLine(std::string &Out, qint32 Row, std::string_view Part, std::string_view Text)
-{
-    Out.assign(8, ' ');
-    AppendHex(Out, static_cast<std::uint32_t>(Row), 4);
-    Out += '-';
-    Out += Part;
-    Out += ' ';
-    Out += Text;
-    CutTo(Out, LineLimit);
-}
-
-} // namespace
+using namespace TraceFormat;
 
 void TTracerEngine::TraceBuffer(int Level, std::string_view Caption, std::string_view BufferName,
                                 std::span<const std::byte> Buffer, qint32 FromIndex, qint32 ToIndex,
@@ -102,8 +66,8 @@ void TTracerEnginePrivate::DumpBuffer(int Level, std::string_view Caption, std::
     if (toLog || toDisplay) {
         work.Line.clear();
         const FormatArg header[] = {FRecordCount, Caption, BufferName, Address};
-        FormatTo(work.Line, "%6d  %s: %s[%p]", header);
-        CutTextTo(work.Line, LineLimit);
+        FormatTo(work.Line, DumpHeaderFormat, header);
+        CutTextTo(work.Line, DumpLineLimit);
         if (toLog) {
             FTraceFile.WriteLn(work.Line);
             Grow(static_cast<qint64>(work.Line.size()));
@@ -116,10 +80,10 @@ void TTracerEnginePrivate::DumpBuffer(int Level, std::string_view Caption, std::
 
         work.Line.clear();
         const FormatArg range[] = {FromIndex, FromIndex, ToIndex, ToIndex, MarkIndex, MarkIndex};
-        FormatTo(work.Line, "        Range: %d [%xh] to %d [%xh], Mark at: %d [%xh]", range);
-        CutTo(work.Line, LineLimit);
+        FormatTo(work.Line, DumpRangeFormat, range);
+        CutTo(work.Line, DumpLineLimit);
         DumpLine(work.Line, toLog, toDisplay, false);
-        DumpLine(ColumnHeader, toLog, toDisplay, false);
+        DumpLine(DumpColumnHeader, toLog, toDisplay, false);
         DumpRows(Bytes, FromIndex, ToIndex, MarkIndex, toLog, toDisplay);
         if (toLog) {
             if (Observed()) [[unlikely]]
@@ -147,7 +111,7 @@ void TTracerEnginePrivate::CopyDumpToErrorFile(std::string_view Caption, std::st
     Scratch &work = CurrentScratch();
     work.Line.clear();
     const FormatArg header[] = {FErrorLineCount, FRecordCount, Caption, BufferName, Address};
-    FormatTo(work.Line, "%6d:%6d  %s: %s[%p]", header);
+    FormatTo(work.Line, ErrorDumpHeaderFormat, header);
     FErrorFile.WriteLn(work.Line);
     ++FErrorLineCount;
     ++FErrorCount;
@@ -180,21 +144,20 @@ void TTracerEnginePrivate::DumpRows(const unsigned char *Bytes, qint32 FromIndex
     qint64 count = 0;
     for (qint64 i = 0; i <= ToIndex; ++i) {
         const auto index = static_cast<qint32>(i);
-        AppendByte(work.Part, work.Text, Bytes[i], Marker(index, FromIndex, MarkIndex));
-        if (++count % 16 != 0)
+        AppendDumpByte(work.Part, work.Text, Bytes[i], index, FromIndex, MarkIndex);
+        if (++count % DumpRowBytes != 0)
             continue;
-        RowLine(work.Line, index / 16, work.Part, work.Text);
+        DumpRowLine(work.Line, index / DumpRowBytes, work.Part, work.Text);
         DumpLine(work.Line, ToLog, ToDisplay, true);
         if (ToLog)
             AddFallBackLines(1);
         work.Part.clear();
         work.Text.clear();
     }
-    if (count % 16 == 0)
+    if (count % DumpRowBytes == 0)
         return;
-    work.Part += ']';
-    work.Part.resize(HexPartWidth, ' ');
-    RowLine(work.Line, static_cast<qint32>((static_cast<qint64>(ToIndex) + 1) / 16), work.Part, work.Text);
+    CloseDumpRow(work.Part);
+    DumpRowLine(work.Line, static_cast<qint32>((static_cast<qint64>(ToIndex) + 1) / DumpRowBytes), work.Part, work.Text);
     DumpLine(work.Line, ToLog, ToDisplay, true);
     if (ToLog)
         AddFallBackLines(1);

@@ -2,22 +2,9 @@
 
 #include <Orbalog/Exception.h>
 #include <Orbalog/private/FileNames.h>
+#include <Orbalog/private/TraceFormat.h>
 
 namespace Orbalog {
-
-namespace {
-
-// The numbered name for the n-th kept copy of a log: n inserted before the
-// first '.' of the name (at its start when there is none).
-QString NumberedName(const QString &Name, int Number)
-{
-    const qsizetype dot = Name.indexOf(QLatin1Char('.'));
-    QString candidate = Name;
-    candidate.insert(dot < 0 ? 0 : dot, QString::number(Number));
-    return candidate;
-}
-
-} // namespace
 
 // CheckDisableDate, once AutoDisabling is on.
 bool TTracerEnginePrivate::DisableDateReached()
@@ -64,12 +51,12 @@ void TTracerEnginePrivate::ContinueReset()
 // Answers whether the copy was made.
 bool TTracerEnginePrivate::SaveTraceFile()
 {
-    QString name = ExtractFileName(FTracePath);
-    if (name.indexOf(QLatin1Char('.')) >= 8)
-        name.remove(7, 1);
+    // A bare name, expanded against the current folder: where the log lies
+    // when FileName names no folder.
+    const QString name = ExtractFileName(FTracePath);
     QString candidate;
-    for (int n = 0; n <= 10; ++n) {
-        candidate = ExpandFileName(NumberedName(name, n));
+    for (int n = 0; n <= TraceFormat::LastCopy; ++n) {
+        candidate = ExpandFileName(TraceFormat::CopyName(name, n));
         if (!FileExists(candidate))
             break;
     }

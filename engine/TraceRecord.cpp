@@ -1,12 +1,12 @@
-#include "TraceLines.h"
 #include "TraceScratch.h"
 
 #include <Orbalog/private/CurrentText.h>
+#include <Orbalog/private/TraceFormat.h>
 #include <Orbalog/private/TTraceDisplay.h>
 
 namespace Orbalog {
 
-using namespace TraceLines;
+using namespace TraceFormat;
 
 // The tracer's own thread pays one comparison here; any other thread formats
 // the record and hands it over.

@@ -34,20 +34,6 @@ void AppendDigits(std::string &Out, std::int64_t Value, int Width)
     Out.append(digits, static_cast<std::size_t>(Width));
 }
 
-void AppendCodePoint(std::string &Out, char32_t Code)
-{
-    if (Code < 0x80) {
-        Out += static_cast<char>(Code);
-    } else if (Code < 0x800) {
-        Out += static_cast<char>(0xC0 | (Code >> 6));
-        Out += static_cast<char>(0x80 | (Code & 0x3F));
-    } else {
-        Out += static_cast<char>(0xE0 | (Code >> 12));
-        Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
-        Out += static_cast<char>(0x80 | (Code & 0x3F));
-    }
-}
-
 // Days since 1970-01-01 to a civil date (Howard Hinnant's algorithm).
 void CivilFromDays(std::int64_t Days, int &Year, int &Month, int &Day)
 {
@@ -232,8 +218,7 @@ void AppendUtf8(std::string &Out, std::string_view Bytes)
             i += static_cast<std::size_t>(length);
             continue;
         }
-        const unsigned char byte = data[i++];
-        AppendCodePoint(Out, byte < 0xA0 ? char32_t(0xFFFD) : char32_t(byte));
+        Utf8::Append(Out, Utf8::InvalidByte(data[i++]));
     }
 }
 

@@ -151,7 +151,7 @@ void TForwardProducer::Logged(const TLoggedRecord &Record)
     entry->LogEnd = Record.LogEnd;
     if (Record.Dump)
         entry->Flags |= TQueuedRecord::DumpFlag;
-    FQueue->Commit();
+    FQueue->Publish();
 }
 
 void TForwardProducer::TellDropped()

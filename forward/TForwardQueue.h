@@ -180,14 +180,13 @@ public:
     // Writer: an entry for a record whose text is Text, with the text in it,
     // or, when the text finds no room, flagged TextOnDisk (the reader takes
     // the text from the log); null when the record is left out. The writer
-    // fills in the rest of the header and calls Commit. A full ring is
+    // fills in the rest of the header and calls Publish. A full ring is
     // looked at again after some records, not at each.
     TQueuedRecord *Reserve(std::string_view Text);
-    // Writer: hands the reserved entry to the reader (every record: an
-    // application may trace and then block without turning its event loop,
-    // and still expects the record shipped).
-    void Commit() { Publish(); }
-    // Writer: hands the reader what was pushed, and wakes it if it sleeps.
+    // Writer: hands the reader what was pushed (the reserved entry, after
+    // every record: an application may trace and then block without turning
+    // its event loop, and still expects the record shipped), and wakes it if
+    // it sleeps.
     void Publish()
     {
         if (FRing.Publish())

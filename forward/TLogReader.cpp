@@ -1,7 +1,7 @@
 #include "TLogReader.h"
 
-#include <Orbalog/DateTime.h>
 #include <Orbalog/TTracerEngine.h>
+#include <Orbalog/private/TraceFormat.h>
 
 #include <QDateTime>
 
@@ -13,63 +13,31 @@ namespace Orbalog {
 
 namespace {
 
-constexpr std::string_view SeparatorPrefix = "------  ";
-constexpr std::string_view SeparatorSuffix = " ------";
-constexpr std::string_view DumpLinePrefix = "        ";
-constexpr std::string_view RangePrefix = "        Range: ";
 constexpr std::size_t ReadChunk = 64 * 1024;
 
 bool IsSeparator(std::string_view Line)
 {
-    return Line.size() >= SeparatorPrefix.size() + SeparatorSuffix.size() && Line.starts_with(SeparatorPrefix)
-           && Line.ends_with(SeparatorSuffix);
+    return TraceFormat::LogSeparatorText(Line).has_value();
 }
 
 } // namespace
 
 std::optional<std::int32_t> TLogReader::RecordNumber(std::string_view Line, std::size_t &PrefixLength)
 {
-    std::size_t i = 0;
-    while (i < Line.size() && i < 5 && Line[i] == ' ')
-        ++i;
-    const std::size_t blanks = i;
-    const bool negative = i < Line.size() && Line[i] == '-';
-    if (negative)
-        ++i;
-    const std::size_t firstDigit = i;
-    std::int64_t value = 0;
-    while (i < Line.size() && Line[i] >= '0' && Line[i] <= '9' && i - firstDigit < 10) {
-        value = value * 10 + (Line[i] - '0');
-        ++i;
-    }
-    if (i == firstDigit)
+    const std::optional<TraceFormat::TRecordLine> record = TraceFormat::ReadRecordLine(Line);
+    if (!record)
         return std::nullopt;
-    const std::size_t width = i - blanks;
-    if ((width < 6 && blanks + width != 6) || (width >= 6 && blanks != 0))
-        return std::nullopt;
-    if (Line.size() < i + 2 || Line[i] != ' ' || Line[i + 1] != ' ')
-        return std::nullopt;
-    if (negative)
-        value = -value;
-    if (value < INT32_MIN || value > INT32_MAX)
-        return std::nullopt;
-    PrefixLength = i + 2;
-    return static_cast<std::int32_t>(value);
+    PrefixLength = Line.size() - record->Message.size();
+    return record->Number;
 }
 
 std::optional<std::int64_t> TLogReader::SeparatorTime(std::string_view Line)
 {
-    if (!IsSeparator(Line))
+    const std::optional<std::string_view> text = TraceFormat::LogSeparatorText(Line);
+    const std::optional<QDateTime> moment = text ? TraceFormat::ReadDateTime(*text) : std::nullopt;
+    if (!moment)
         return std::nullopt;
-    const std::string_view text =
-        Line.substr(SeparatorPrefix.size(), Line.size() - SeparatorPrefix.size() - SeparatorSuffix.size());
-    const TFormatSettings &settings = FormatSettings();
-    const QDateTime moment =
-        QDateTime::fromString(QString::fromUtf8(text.data(), qsizetype(text.size())),
-                              settings.ShortDateFormat + QLatin1Char(' ') + settings.LongTimeFormat);
-    if (!moment.isValid())
-        return std::nullopt;
-    return moment.toMSecsSinceEpoch() * 1000;
+    return moment->toMSecsSinceEpoch() * 1000;
 }
 
 void TLogReader::Forget()
@@ -162,11 +130,11 @@ TLogReader::TStatus TLogReader::Read(int Fd, std::int64_t Offset, std::int32_t E
             break;
         if (!LineAt(Fd, pos, line, next))
             return TStatus::NotYet;
-        if (first && line.starts_with(RangePrefix))
+        if (first && line.starts_with(TraceFormat::DumpRangePrefix))
             Out.Dump = true;
         first = false;
         if (Out.Dump) {
-            if (!line.starts_with(DumpLinePrefix))
+            if (!TraceFormat::IsDumpLine(line))
                 break;
             Out.Text += '\n';
         } else {

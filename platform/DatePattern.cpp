@@ -1,4 +1,5 @@
 #include "DatePattern.h"
+#include "Utf8.h"
 
 #include <cstring>
 #include <iterator>
@@ -6,27 +7,6 @@
 namespace Orbalog::Detail {
 
 namespace {
-
-void AppendUtf8(std::string &Out, char32_t C)
-{
-    if ((C >= 0xD800 && C <= 0xDFFF) || C > 0x10FFFF)
-        C = 0xFFFD;
-    if (C < 0x80) {
-        Out += char(C);
-    } else if (C < 0x800) {
-        Out += char(0xC0 | (C >> 6));
-        Out += char(0x80 | (C & 0x3F));
-    } else if (C < 0x10000) {
-        Out += char(0xE0 | (C >> 12));
-        Out += char(0x80 | ((C >> 6) & 0x3F));
-        Out += char(0x80 | (C & 0x3F));
-    } else {
-        Out += char(0xF0 | (C >> 18));
-        Out += char(0x80 | ((C >> 12) & 0x3F));
-        Out += char(0x80 | ((C >> 6) & 0x3F));
-        Out += char(0x80 | (C & 0x3F));
-    }
-}
 
 void AppendNumber(std::string &Out, int Value, int MinDigits)
 {
@@ -58,10 +38,10 @@ void AppendQuoted(std::string &Out, const QString &Pattern, qsizetype Begin, qsi
             break;
         }
         if (QChar::isHighSurrogate(c) && j + 1 < End && Pattern[j + 1].isLowSurrogate()) {
-            AppendUtf8(Out, QChar::surrogateToUcs4(c, Pattern[j + 1].unicode()));
+            Utf8::Append(Out, QChar::surrogateToUcs4(c, Pattern[j + 1].unicode()));
             j += 2;
         } else {
-            AppendUtf8(Out, c);
+            Utf8::Append(Out, c);
             ++j;
         }
     }
@@ -103,7 +83,7 @@ void AppendToken(std::string &Out, const QString &Pattern, const TPatternToken &
 {
     const int width = t.Count >= 2 ? 2 : 1;
     switch (t.Field) {
-    case TPatternField::Literal: AppendUtf8(Out, t.Char); break;
+    case TPatternField::Literal: Utf8::Append(Out, t.Char); break;
     case TPatternField::Quoted: AppendQuoted(Out, Pattern, t.Begin, t.End); break;
     case TPatternField::Day: AppendNumber(Out, p.Day, width); break;
     case TPatternField::Month: AppendNumber(Out, p.Month, width); break;
@@ -223,6 +203,82 @@ QString CleanTimePattern(const QString &Pattern)
         hour = hour || t.Field == TPatternField::Hour || t.Field == TPatternField::Hour12;
     });
     return hour ? out : QStringLiteral("HH:mm:ss");
+}
+
+namespace {
+
+// Decimal digits at Text[At], at least Least and at most Most of them.
+bool ReadDigits(std::string_view Text, std::size_t &At, int Least, int Most, int &Value, int &Count)
+{
+    Value = 0;
+    Count = 0;
+    while (Count < Most && At < Text.size() && Text[At] >= '0' && Text[At] <= '9') {
+        Value = Value * 10 + (Text[At++] - '0');
+        ++Count;
+    }
+    return Count >= Least;
+}
+
+bool ReadDigits(std::string_view Text, std::size_t &At, int Least, int Most, int &Value)
+{
+    int count = 0;
+    return ReadDigits(Text, At, Least, Most, Value, count);
+}
+
+} // namespace
+
+bool ReadFormatted(std::string_view Text, std::size_t &At, const QString &Pattern, TDateTimeParts &Parts)
+{
+    const bool amPm = ShowsAmPm(Pattern);
+    std::size_t at = At;
+    bool ok = true;
+    int hour12 = -1;
+    bool pm = false;
+    std::string expected;
+    ForEachToken(Pattern, [&](const TPatternToken &t) {
+        if (!ok)
+            return;
+        switch (t.Field) {
+        case TPatternField::Literal:
+        case TPatternField::Quoted:
+        case TPatternField::Unknown:
+            // Whatever the writer puts there, byte for byte.
+            expected.clear();
+            AppendToken(expected, Pattern, t, TDateTimeParts(), amPm);
+            ok = Text.substr(at).starts_with(expected);
+            at += expected.size();
+            break;
+        case TPatternField::Day: ok = ReadDigits(Text, at, 1, 2, Parts.Day); break;
+        case TPatternField::Month: ok = ReadDigits(Text, at, 1, 2, Parts.Month); break;
+        case TPatternField::Year: ok = ReadDigits(Text, at, 4, 4, Parts.Year); break;
+        case TPatternField::Hour: ok = ReadDigits(Text, at, 1, 2, Parts.Hour); break;
+        case TPatternField::Hour12: ok = ReadDigits(Text, at, 1, 2, amPm ? hour12 : Parts.Hour); break;
+        case TPatternField::Minute: ok = ReadDigits(Text, at, 1, 2, Parts.Minute); break;
+        case TPatternField::Second: ok = ReadDigits(Text, at, 1, 2, Parts.Second); break;
+        case TPatternField::MilliSecond: {
+            // zzz: three digits; z: the fraction without its trailing zeros.
+            const bool full = t.Count >= 3;
+            int count = 0;
+            ok = ReadDigits(Text, at, full ? 3 : 1, 3, Parts.MilliSecond, count);
+            for (; ok && count < 3; ++count)
+                Parts.MilliSecond *= 10;
+            break;
+        }
+        case TPatternField::AmPm: {
+            const std::string_view rest = Text.substr(at);
+            pm = rest.starts_with(t.Upper ? "PM" : "pm");
+            ok = pm || rest.starts_with(t.Upper ? "AM" : "am");
+            at += 2;
+            break;
+        }
+        }
+    });
+    if (!ok || (hour12 >= 0 && (hour12 < 1 || hour12 > 12)))
+        return false;
+    if (hour12 >= 0)
+        Parts.Hour = hour12 % 12 + (pm ? 12 : 0);
+    At = at;
+    return true;
 }
 
 } // namespace Orbalog::Detail

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace Orbalog::Detail {
 
@@ -77,6 +78,11 @@ private:
     Step FSteps[32];
     int FCount = 0;
 };
+
+// Reads at Text[At] a moment that AppendFormatted wrote in Pattern, and
+// moves At past it; false when the text there is not one. Fields the pattern
+// does not show keep their value in Parts; ranges are not checked.
+bool ReadFormatted(std::string_view Text, std::size_t &At, const QString &Pattern, TDateTimeParts &Parts);
 
 // The pattern shows milliseconds (z or zzz).
 bool ShowsMilliSeconds(const QString &Pattern);

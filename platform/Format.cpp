@@ -3,6 +3,8 @@
 #include <Orbalog/DateTime.h>
 #include <Orbalog/Exception.h>
 
+#include "Utf8.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -434,31 +436,11 @@ void Formatter::Text(const Spec &S)
     Emit(S, text);
 }
 
-// Encodes the character at P (one or two UTF-16 units) as UTF-8 into Buf,
-// advances P and returns the byte count. A lone surrogate becomes '?', as in
-// QString::toUtf8.
-int NextUtf8(const char16_t *&P, const char16_t *End, char *Buf)
+// The character at P (one or two UTF-16 units) as UTF-8 into Buf; P moves
+// past it. Answers the byte count.
+inline int NextUtf8(const char16_t *&P, const char16_t *End, char *Buf)
 {
-    char32_t c = *P++;
-    if (c >= 0xD800 && c <= 0xDFFF) {
-        if (c <= 0xDBFF && P != End && *P >= 0xDC00 && *P <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (*P++ - 0xDC00);
-        } else {
-            c = '?';
-        }
-    }
-    if (c < 0x80) {
-        Buf[0] = static_cast<char>(c);
-        return 1;
-    }
-    const int length = c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-    static constexpr unsigned char Lead[] = {0, 0, 0xC0, 0xE0, 0xF0};
-    for (int i = length - 1; i > 0; --i) {
-        Buf[i] = static_cast<char>(0x80 | (c & 0x3F));
-        c >>= 6;
-    }
-    Buf[0] = static_cast<char>(Lead[length] | c);
-    return length;
+    return Utf8::Encode(Utf8::NextUtf16(P, End), Buf);
 }
 
 // A QString goes out as UTF-8, encoded straight into the output. A precision

@@ -1,5 +1,4 @@
 #include <Orbalog/TDefaultOrbalog.h>
-#include <Orbalog/TOrbalog.h>
 
 #include <Orbalog/TViewTracing.h>
 #include <Orbalog/private/TComponentWindow.h>
@@ -60,8 +59,6 @@ TDefaultOrbalog::~TDefaultOrbalog()
     } else if (SharedWindow->Owner() == this)
         SharedWindow->SetOwner(LiveComponents.front());
 }
-
-TOrbalog::~TOrbalog() = default;
 
 TWatchTracing &TDefaultOrbalog::Tracer()
 {

@@ -38,7 +38,7 @@ TQueuedRecord *Put(TForwardQueue &Queue, int Number, std::string_view Text)
     entry->Number = Number;
     entry->Level = Number % 5;
     entry->LogEnd = Number * 100;
-    Queue.Commit();
+    Queue.Publish();
     return entry;
 }
 

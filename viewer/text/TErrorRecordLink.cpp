@@ -3,6 +3,7 @@
 #include <Orbalog/private/TFileReader.h>
 #include <Orbalog/private/TTextSearch.h>
 #include <Orbalog/private/TextKernels.h>
+#include <Orbalog/private/TraceFormat.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,37 +18,22 @@ namespace {
 
 // A log record line is cut at this many characters when it holds a dump
 // header; the error-file copy keeps it whole.
-constexpr int CutRecordLine = 80;
+constexpr qsizetype CutRecordLine = TraceFormat::DumpLineLimit;
 
-bool ReadNumber(const QByteArray &Line, qsizetype &At, std::int64_t &Value)
+std::string_view View(const QByteArray &Bytes)
 {
-    while (At < Line.size() && Line[At] == ' ')
-        ++At;
-    const qsizetype first = At;
-    Value = 0;
-    while (At < Line.size() && Line[At] >= '0' && Line[At] <= '9' && At - first < 12)
-        Value = Value * 10 + (Line[At++] - '0');
-    return At > first;
-}
-
-QByteArray RecordPrefix(std::int64_t Record)
-{
-    return QByteArray::number(Record).rightJustified(6, ' ') + "  ";
+    return {Bytes.constData(), std::size_t(Bytes.size())};
 }
 
 } // namespace
 
 std::optional<TErrorRecordLink::TErrorLine> TErrorRecordLink::Parse(const QByteArray &Line)
 {
-    TErrorLine error;
-    qsizetype at = 0;
-    if (!ReadNumber(Line, at, error.ErrorLine) || at >= Line.size() || Line[at] != ':')
+    const auto read = TraceFormat::ReadErrorLine(View(Line));
+    if (!read)
         return std::nullopt;
-    ++at;
-    if (!ReadNumber(Line, at, error.Record) || at >= Line.size() || Line[at] != ' ')
-        return std::nullopt;
-    error.Message = Line.mid(at + 1);
-    return error;
+    return TErrorLine{read->ErrorLine, read->Record,
+                      QByteArray(read->Message.data(), qsizetype(read->Message.size()))};
 }
 
 QString TErrorRecordLink::LogFor(const QString &ErrorPath)
@@ -71,19 +57,14 @@ QString TErrorRecordLink::LogFor(const QString &ErrorPath)
 
 QString TErrorRecordLink::CopyName(const QString &LogName, int Number)
 {
-    QString name = LogName;
-    if (name.indexOf(u'.') >= 8)
-        name.remove(7, 1);
-    const qsizetype dot = name.indexOf(u'.');
-    name.insert(dot < 0 ? 0 : dot, QString::number(Number));
-    return name;
+    return TraceFormat::CopyName(LogName, Number);
 }
 
 QStringList TErrorRecordLink::KeptCopies(const QString &LogPath)
 {
     const QFileInfo log(LogPath);
     std::vector<QFileInfo> copies;
-    for (int n = 0; n <= 10; ++n) {
+    for (int n = 0; n <= TraceFormat::LastCopy; ++n) {
         const QFileInfo copy(log.absoluteDir().filePath(CopyName(log.fileName(), n)));
         if (copy.isFile())
             copies.push_back(copy);
@@ -100,8 +81,10 @@ std::int64_t TErrorRecordLink::FindRecord(const TFileReader &Reader, std::int64_
                                           bool &SameMessage, const std::atomic<bool> *Cancel)
 {
     SameMessage = false;
-    const QByteArray prefix = RecordPrefix(Record);
-    TTextSearch search(prefix.toStdString(), true, false);
+    if (Record < INT32_MIN || Record > INT32_MAX)
+        return -1; // no tracer numbers a record so
+    const TraceFormat::RecordPrefix prefix(static_cast<std::int32_t>(Record));
+    TTextSearch search(std::string(prefix.View()), true, false);
     search.SetControl(Cancel, nullptr);
     const std::int64_t size = Reader.Size();
     std::int64_t first = -1;
@@ -117,14 +100,14 @@ std::int64_t TErrorRecordLink::FindRecord(const TFileReader &Reader, std::int64_
         if (before != '\n' && before != '\r')
             continue;
         // The message, and enough after it to see where the line ends.
-        const std::size_t got = Reader.ReadAt(hit + prefix.size(), text.data(), std::size_t(text.size()));
+        const std::size_t got = Reader.ReadAt(hit + std::int64_t(prefix.Length), text.data(), std::size_t(text.size()));
         QByteArray message = text.left(qsizetype(got));
         const qsizetype end = message.indexOf('\r') >= 0 ? message.indexOf('\r') : message.indexOf('\n');
         const bool cut = end < 0; // longer than the error line's message
         if (!cut)
             message.truncate(end);
         if (!cut && (message == Message ||
-                     (prefix.size() + message.size() == CutRecordLine && Message.startsWith(message)))) {
+                     (qsizetype(prefix.Length) + message.size() == CutRecordLine && Message.startsWith(message)))) {
             SameMessage = true;
             return hit;
         }

@@ -39,7 +39,7 @@ TLineDecoder::TUnit TLineDecoder::Next(const unsigned char *Data, std::size_t Av
     char32_t code = 0;
     const int length = Utf8::Sequence(Data, Available, code);
     if (length == 0) {
-        unit.Chars[0] = byte < 0xA0 ? char16_t(0xFFFD) : char16_t(byte);
+        unit.Chars[0] = char16_t(Utf8::InvalidByte(byte));
         unit.Text[0] = unit.Chars[0];
         return unit;
     }

@@ -17,8 +17,6 @@ namespace {
 
 // How often a byte turns up in typical log text; the search anchors on the
 // pattern's least common bytes.
-} // namespace
-
 int Commonness(unsigned char Byte) noexcept
 {
     if (Byte == ' ')
@@ -42,8 +40,6 @@ int Commonness(unsigned char Byte) noexcept
     return 60;
 }
 
-namespace {
-
 // The characters that fold alike, by their fold: pairs (fold, character)
 // for every character whose fold is another, sorted by fold.
 const std::vector<std::pair<char32_t, char32_t>> &FoldOrbits()
@@ -64,21 +60,7 @@ const std::vector<std::pair<char32_t, char32_t>> &FoldOrbits()
 std::string Encode(char32_t Code)
 {
     std::string out;
-    if (Code < 0x80) {
-        out += char(Code);
-    } else if (Code < 0x800) {
-        out += char(0xC0 | (Code >> 6));
-        out += char(0x80 | (Code & 0x3F));
-    } else if (Code < 0x10000) {
-        out += char(0xE0 | (Code >> 12));
-        out += char(0x80 | ((Code >> 6) & 0x3F));
-        out += char(0x80 | (Code & 0x3F));
-    } else {
-        out += char(0xF0 | (Code >> 18));
-        out += char(0x80 | ((Code >> 12) & 0x3F));
-        out += char(0x80 | ((Code >> 6) & 0x3F));
-        out += char(0x80 | (Code & 0x3F));
-    }
+    Utf8::Append(out, Code);
     return out;
 }
 
@@ -88,8 +70,8 @@ std::string Encode(char32_t Code)
 bool MakeProbe(std::vector<unsigned char> Values, int Offset, TextKernels::TProbe &Probe, std::int64_t &Cost,
                const std::int64_t *Frequency)
 {
-    auto Commonness = [Frequency](unsigned char Byte) -> std::int64_t {
-        return Frequency ? Frequency[Byte] : ::Orbalog::Commonness(Byte);
+    auto costOf = [Frequency](unsigned char Byte) -> std::int64_t {
+        return Frequency ? Frequency[Byte] : Commonness(Byte);
     };
     const std::int64_t extraPair = Frequency ? 0 : 20;
     std::sort(Values.begin(), Values.end());
@@ -102,7 +84,7 @@ bool MakeProbe(std::vector<unsigned char> Values, int Offset, TextKernels::TProb
         Probe.Pairs = 1;
         Probe.Or[0] = bit;
         Probe.Value[0] = Values[0] | bit;
-        Cost = std::max(Commonness(Values[0]), Commonness(Values[1]));
+        Cost = std::max(costOf(Values[0]), costOf(Values[1]));
         return true;
     }
     if (Values.size() > 4)
@@ -110,7 +92,7 @@ bool MakeProbe(std::vector<unsigned char> Values, int Offset, TextKernels::TProb
     for (unsigned char value : Values) {
         Probe.Or[Probe.Pairs] = 0;
         Probe.Value[Probe.Pairs++] = value;
-        Cost += Commonness(value) + extraPair;
+        Cost += costOf(value) + extraPair;
     }
     return true;
 }

@@ -1,0 +1,157 @@
+#include <Orbalog/private/TraceFormat.h>
+
+#include <Orbalog/DateTime.h>
+#include <Orbalog/private/DatePattern.h>
+
+namespace Orbalog::TraceFormat {
+
+namespace {
+
+std::optional<std::string_view> Between(std::string_view Line, std::string_view Prefix)
+{
+    if (Line.size() < Prefix.size() + SeparatorSuffix.size() || !Line.starts_with(Prefix)
+        || !Line.ends_with(SeparatorSuffix))
+        return std::nullopt;
+    return Line.substr(Prefix.size(), Line.size() - Prefix.size() - SeparatorSuffix.size());
+}
+
+} // namespace
+
+std::optional<std::string_view> LogSeparatorText(std::string_view Line)
+{
+    return Between(Line, LogSeparatorPrefix);
+}
+
+std::optional<std::string_view> ErrorSeparatorText(std::string_view Line)
+{
+    return Between(Line, ErrorSeparatorPrefix);
+}
+
+std::optional<std::string_view> SeparatorText(std::string_view Line)
+{
+    if (auto text = LogSeparatorText(Line))
+        return text;
+    return ErrorSeparatorText(Line);
+}
+
+// Read with the tracer's own pattern rules, not QDateTime::fromString: the
+// writer differs from Qt in places (a year is always four digits, "yy"
+// included; longer runs of d and M are numbers, not names).
+std::optional<QDateTime> ReadDateTime(std::string_view Text, const TFormatSettings &Settings)
+{
+    Detail::TDateTimeParts parts;
+    std::size_t at = 0;
+    if (!Detail::ReadFormatted(Text, at, Settings.ShortDateFormat, parts) || at >= Text.size() || Text[at] != ' ')
+        return std::nullopt;
+    ++at;
+    if (!Detail::ReadFormatted(Text, at, Settings.LongTimeFormat, parts) || at != Text.size())
+        return std::nullopt;
+    const QDate date(parts.Year, parts.Month, parts.Day);
+    const QTime time(parts.Hour, parts.Minute, parts.Second, parts.MilliSecond);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    const QDateTime moment(date, time);
+    if (!moment.isValid())
+        return std::nullopt;
+    return moment;
+}
+
+std::optional<QDateTime> ReadDateTime(std::string_view Text)
+{
+    return ReadDateTime(Text, FormatSettings());
+}
+
+std::optional<QDateTime> SeparatorTime(std::string_view Line)
+{
+    const std::optional<std::string_view> text = SeparatorText(Line);
+    if (!text)
+        return std::nullopt;
+    return ReadDateTime(*text);
+}
+
+std::optional<std::int32_t> ReadNumberColumn(std::string_view Line, std::size_t &At)
+{
+    std::size_t i = At;
+    while (i < Line.size() && i - At < NumberWidth - 1 && Line[i] == ' ')
+        ++i;
+    const std::size_t blanks = i - At;
+    const bool negative = i < Line.size() && Line[i] == '-';
+    if (negative)
+        ++i;
+    const std::size_t firstDigit = i;
+    std::int64_t value = 0;
+    while (i < Line.size() && Line[i] >= '0' && Line[i] <= '9' && i - firstDigit < 10)
+        value = value * 10 + (Line[i++] - '0');
+    if (i == firstDigit)
+        return std::nullopt;
+    const std::size_t width = i - At - blanks;
+    if ((width < NumberWidth && blanks + width != NumberWidth) || (width >= NumberWidth && blanks != 0))
+        return std::nullopt;
+    if (negative)
+        value = -value;
+    if (value < INT32_MIN || value > INT32_MAX)
+        return std::nullopt;
+    At = i;
+    return static_cast<std::int32_t>(value);
+}
+
+std::optional<TRecordLine> ReadRecordLine(std::string_view Line)
+{
+    std::size_t at = 0;
+    const std::optional<std::int32_t> number = ReadNumberColumn(Line, at);
+    if (!number || Line.size() < at + 2 || Line[at] != ' ' || Line[at + 1] != ' ')
+        return std::nullopt;
+    return TRecordLine{*number, Line.substr(at + 2)};
+}
+
+std::optional<TErrorLine> ReadErrorLine(std::string_view Line)
+{
+    std::size_t at = 0;
+    const std::optional<std::int32_t> errorLine = ReadNumberColumn(Line, at);
+    if (!errorLine || at >= Line.size() || Line[at] != ':')
+        return std::nullopt;
+    ++at;
+    const std::optional<std::int32_t> record = ReadNumberColumn(Line, at);
+    if (!record || at >= Line.size() || Line[at] != ' ')
+        return std::nullopt;
+    return TErrorLine{*errorLine, *record, Line.substr(at + 1)};
+}
+
+std::optional<TFoundRecord> FindRecord(std::string_view Text, std::int32_t Number)
+{
+    std::optional<std::string_view> separator;
+    for (std::size_t at = 0; at < Text.size();) {
+        std::size_t end = Text.find('\n', at);
+        const std::size_t next = end == std::string_view::npos ? Text.size() : end + 1;
+        end = end == std::string_view::npos ? Text.size() : end;
+        if (end > at && Text[end - 1] == '\r')
+            --end;
+        const std::string_view line = Text.substr(at, end - at);
+        if (const auto text = LogSeparatorText(line)) {
+            separator = text;
+        } else if (const auto record = ReadRecordLine(line); record && record->Number == Number) {
+            TFoundRecord found{at, record->Message, std::nullopt};
+            if (separator)
+                found.Time = ReadDateTime(*separator);
+            return found;
+        }
+        at = next;
+    }
+    return std::nullopt;
+}
+
+// A name from the days of 8.3 file names: the number takes the place of the
+// eighth character when the part before the first '.' already has eight or
+// more, so TRACEFIL.LOG is kept as TRACEFI0.LOG (only that one character goes,
+// however long the name), and otherwise goes before that '.'.
+QString CopyName(const QString &LogName, int Number)
+{
+    QString name = LogName;
+    if (name.indexOf(u'.') >= 8)
+        name.remove(7, 1);
+    const qsizetype dot = name.indexOf(u'.');
+    name.insert(dot < 0 ? 0 : dot, QString::number(Number));
+    return name;
+}
+
+} // namespace Orbalog::TraceFormat
