@@ -12,6 +12,7 @@ packages=(
   faketime fonts-urw-base35 xvfb xauth imagemagick
   librelp-dev rsyslog rsyslog-gnutls rsyslog-relp openssl
   glogg xdotool
+  doxygen
 )
 
 missing=()

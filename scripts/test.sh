@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fresh machine to test results: packages, build, then every test; then
+# Fresh machine to test results: packages, build, the API reference (every
+# warning fails it), then every test; then
 #  - the platform and engine tests again at two moments far from today (a
 #    leap day just before midnight, and a day past 2038-01-19), faked with
 #    libfaketime, so no test depends on the day it runs;
@@ -14,6 +15,7 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/build.sh
 build="${ORBALOG_BUILD_DIR:-build}"
+cmake --build "$build" --target docs
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 
 faketime_lib=$(dpkg -L libfaketime | grep -m1 '/libfaketime\.so\.1$')
