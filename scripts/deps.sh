@@ -13,6 +13,7 @@ packages=(
   librelp-dev rsyslog rsyslog-gnutls rsyslog-relp openssl
   glogg xdotool
   doxygen
+  desktop-file-utils shared-mime-info libxml2-utils xdg-utils libfile-mimeinfo-perl
 )
 
 missing=()

@@ -14,6 +14,17 @@ endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
+# orbalog-viewer comes with its desktop entry, its file types, its icon and
+# its manual page.
+foreach(file share/applications/orbalog-viewer.desktop share/mime/packages/orbalog-viewer.xml
+    share/icons/hicolor/scalable/apps/orbalog-viewer.svg share/icons/hicolor/16x16/apps/orbalog-viewer.png
+    share/icons/hicolor/48x48/apps/orbalog-viewer.png share/icons/hicolor/256x256/apps/orbalog-viewer.png
+    share/man/man1/orbalog-viewer.1.gz)
+  if(NOT EXISTS ${prefix}/${file})
+    message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+
 # Only the public face is installed.
 file(GLOB_RECURSE installed RELATIVE ${prefix}/include ${prefix}/include/*)
 list(SORT installed)
