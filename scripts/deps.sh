@@ -14,6 +14,7 @@ packages=(
   glogg xdotool
   doxygen
   desktop-file-utils shared-mime-info libxml2-utils xdg-utils libfile-mimeinfo-perl
+  dpkg-dev file lintian
 )
 
 missing=()
