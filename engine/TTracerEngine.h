@@ -186,8 +186,8 @@ public:
     /// Reads this application's settings from ORBALOG.INI (in the user's
     /// configuration folder, one section per application title) into the
     /// properties; values missing there keep theirs. Sets the trace level, so
-    /// OnLevelChange fires. Raises EConvertError for a stored disable date
-    /// that has passed.
+    /// OnLevelChange fires. With AutoDisabling on, a stored disable date that
+    /// has passed raises EConvertError.
     void Load();
     /// Writes the properties into this application's section of ORBALOG.INI.
     void Save();
