@@ -33,7 +33,7 @@ function(orbalog_headers target)
     get_filename_component(absolute ${header} ABSOLUTE)
     orbalog_stage_header(${absolute} ${ORBALOG_INCLUDE_STAGE}/Orbalog)
     target_sources(${target} PRIVATE ${absolute})
-    install(FILES ${absolute} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/Orbalog)
+    install(FILES ${absolute} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/Orbalog COMPONENT Development)
   endforeach()
   foreach(header IN LISTS ARG_PRIVATE)
     get_filename_component(absolute ${header} ABSOLUTE)
@@ -45,7 +45,7 @@ endfunction()
 # A generated public header (an export macro header), kept by the pruning below.
 function(orbalog_generated_header path)
   set_property(GLOBAL APPEND PROPERTY ORBALOG_STAGED_HEADERS ${path})
-  install(FILES ${path} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/Orbalog)
+  install(FILES ${path} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/Orbalog COMPONENT Development)
 endfunction()
 
 # Removes what an earlier configure staged and this one did not: a header

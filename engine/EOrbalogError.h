@@ -4,8 +4,8 @@
 
 namespace Orbalog {
 
-// The tracers' own exception class. No operation raises it; it is there for
-// applications that want to report tracing faults under a name of their own.
+/// The tracers' own exception class. No operation raises it; it is there for
+/// applications that want to report tracing faults under a name of their own.
 class ORBALOG_CORE_EXPORT EOrbalogError : public Exception
 {
 public:

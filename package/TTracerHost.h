@@ -12,6 +12,9 @@ namespace Orbalog {
 
 class TTracerEngine;
 
+/// What the hosts of the two tracers share: the tracer properties, read from
+/// and written to the tracer's own fields and setters. Levels and counts are
+/// ints clamped into 0..65535.
 class ORBALOG_WIDGETS_EXPORT TTracerHost : public TComponentHost
 {
     Q_OBJECT
@@ -19,36 +22,37 @@ class ORBALOG_WIDGETS_EXPORT TTracerHost : public TComponentHost
 public:
     ~TTracerHost() override;
 
-    QString FileName() const;
-    void setFileName(const QString &Value);
-    bool AutoRestart() const;
-    void setAutoRestart(bool Value);
-    bool AlwaysCommit() const;
-    void setAlwaysCommit(bool Value);
-    QString DisableOnDate() const;
-    void setDisableOnDate(const QString &Value);
-    bool AutoDisabling() const;
-    void setAutoDisabling(bool Value);
-    int RestartLevel() const;
-    void setRestartLevel(int Value);
-    bool AutoReset() const;
-    void setAutoReset(bool Value);
-    int MaxSizeTrace() const;
-    void setMaxSizeTrace(int Value);
-    bool SaveOnError() const;
-    void setSaveOnError(bool Value);
-    bool AutoFallBack() const;
-    void setAutoFallBack(bool Value);
-    int FallBackLevel() const;
-    void setFallBackLevel(int Value);
-    int FallBackAfterLine() const;
-    void setFallBackAfterLine(int Value);
-    int TraceLevel() const;
-    void setTraceLevel(int Value);
+    QString FileName() const; ///< TTracerEngine::FileName.
+    void setFileName(const QString &Value); ///< Sets FileName.
+    bool AutoRestart() const; ///< TTracerEngine::AutoRestart.
+    void setAutoRestart(bool Value); ///< Sets AutoRestart.
+    bool AlwaysCommit() const; ///< TTracerEngine::AlwaysCommit.
+    void setAlwaysCommit(bool Value); ///< Sets AlwaysCommit.
+    QString DisableOnDate() const; ///< TTracerEngine::DisableOnDate.
+    void setDisableOnDate(const QString &Value); ///< Sets DisableOnDate; a refused date is reported and left out.
+    bool AutoDisabling() const; ///< TTracerEngine::AutoDisabling.
+    void setAutoDisabling(bool Value); ///< Sets AutoDisabling.
+    int RestartLevel() const; ///< TTracerEngine::RestartLevel.
+    void setRestartLevel(int Value); ///< Sets RestartLevel.
+    bool AutoReset() const; ///< TTracerEngine::AutoReset.
+    void setAutoReset(bool Value); ///< Sets AutoReset.
+    int MaxSizeTrace() const; ///< TTracerEngine::MaxSizeTrace, in bytes.
+    void setMaxSizeTrace(int Value); ///< Sets MaxSizeTrace.
+    bool SaveOnError() const; ///< TTracerEngine::SaveOnError.
+    void setSaveOnError(bool Value); ///< Sets SaveOnError.
+    bool AutoFallBack() const; ///< TTracerEngine::AutoFallBack.
+    void setAutoFallBack(bool Value); ///< Sets AutoFallBack.
+    int FallBackLevel() const; ///< TTracerEngine::FallBackLevel.
+    void setFallBackLevel(int Value); ///< Sets FallBackLevel.
+    int FallBackAfterLine() const; ///< TTracerEngine::FallBackAfterLine.
+    void setFallBackAfterLine(int Value); ///< Sets FallBackAfterLine.
+    int TraceLevel() const; ///< TTracerEngine::TraceLevel.
+    void setTraceLevel(int Value); ///< Sets TraceLevel.
 
 protected:
+    /// For TTracingHost and TWatchTracingHost.
     using TComponentHost::TComponentHost;
-    // Takes the tracer the derived constructor made.
+    /// Takes the tracer the derived constructor made.
     void AdoptTracer(QObject *Component, TTracerEngine *Engine);
 
 private:

@@ -14,9 +14,12 @@
 
 namespace Orbalog {
 
-// Keeps Orbalog out of the application's crash handling. Called before the
-// first tracer starts, no handler is installed at all; called later, the
-// installed handlers only pass each crash on to the previous ones.
+/// Keeps Orbalog out of the application's crash handling.
+///
+/// Called before the first trace file opens, no handler is installed at all;
+/// called later, the installed handlers only pass each crash on to the
+/// previous ones, so buffered records of a crashing process may be lost.
+/// Any thread; it takes effect at once.
 ORBALOG_CORE_EXPORT void DisableCrashFlush() noexcept;
 
 } // namespace Orbalog

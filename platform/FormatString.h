@@ -1,32 +1,33 @@
 #pragma once
-// The format of a Trace call, checked against the arguments' types while the
-// program builds when it is a string literal.
-//
-//     tracer.Trace(1, "Opening %s (%d)", name, attempt);   // checked
-//     tracer.Trace(1, "%ld bytes", size);  // error: ...unknown_conversion_...
-//
-// The rules are Format's (<Orbalog/Format.h>), applied to the types where
-// Format applies them to the values: an unknown conversion letter, a
-// conversion that does not take its argument's type, too few arguments, a
-// '*' whose argument is no integer, an index beyond the arguments, a format
-// that ends inside a conversion, and a written width, precision or index
-// above 1,000,000 all fail the build; extra arguments are ignored, as Format
-// ignores them. The compiler's message names the problem: it is the name of
-// the function in Orbalog::FormatCheck the check calls (one that can never
-// run while building), and the notes above it show the format and the types.
-//
-// What depends on values is left to Format at run time: the value of a '*'
-// width or precision (beyond 1,000,000 it raises EConvertError), and the
-// value of a '*' index. A format with a '*' index compiles when some index
-// values make it fit.
-//
-// A format held in a variable (std::string, std::string_view, const char *,
-// a char buffer, a QString's toStdString or toUtf8) compiles as before and
-// is checked by Format when the record is formatted. A constant array of
-// char only compiles as a format when it is constexpr.
-//
-// The check costs nothing at run time: the format reaches Format as a
-// std::string_view, as before.
+/// \file
+/// The format of a Trace call, checked against the arguments' types while the
+/// program builds when it is a string literal.
+///
+///     tracer.Trace(1, "Opening %s (%d)", name, attempt);   // checked
+///     tracer.Trace(1, "%ld bytes", size);  // error: ...unknown_conversion_...
+///
+/// The rules are Format's (<Orbalog/Format.h>), applied to the types where
+/// Format applies them to the values: an unknown conversion letter, a
+/// conversion that does not take its argument's type, too few arguments, a
+/// '*' whose argument is no integer, an index beyond the arguments, a format
+/// that ends inside a conversion, and a written width, precision or index
+/// above 1,000,000 all fail the build; extra arguments are ignored, as Format
+/// ignores them. The compiler's message names the problem: it is the name of
+/// the function in Orbalog::FormatCheck the check calls (one that can never
+/// run while building), and the notes above it show the format and the types.
+///
+/// What depends on values is left to Format at run time: the value of a '*'
+/// width or precision (beyond 1,000,000 it raises EConvertError), and the
+/// value of a '*' index. A format with a '*' index compiles when some index
+/// values make it fit.
+///
+/// A format held in a variable (std::string, std::string_view, const char *,
+/// a char buffer, a QString's toStdString or toUtf8) compiles as before and
+/// is checked by Format when the record is formatted. A constant array of
+/// char only compiles as a format when it is constexpr.
+///
+/// The check costs nothing at run time: the format reaches Format as a
+/// std::string_view, as before.
 
 #include <Orbalog/Format.h>
 
@@ -41,37 +42,38 @@
 
 namespace Orbalog {
 
-// What keeps a format from fitting its arguments' types.
+/// What keeps a format from fitting its arguments' types.
 enum class TFormatProblem : std::uint8_t {
-    None,
-    UnknownConversion, // a conversion letter other than d u x e f g n m p s c
-    CutOff, // the format ends inside a conversion
-    TooFewArguments, // a conversion or a '*' finds no argument left
-    IntegerExpected, // d u x
-    TextExpected, // s: text or a char
-    CharExpected, // c
-    PointerExpected, // p
-    FloatExpected, // e f g n m
-    StarIntegerExpected, // '*' as width, precision or index
-    IndexOutOfRange, // "%N:" with N not below the number of arguments
-    CountTooLarge, // a written width, precision or index above 1,000,000
+    None,                ///< The format fits.
+    UnknownConversion,   ///< A conversion letter other than d u x e f g n m p s c.
+    CutOff,              ///< The format ends inside a conversion.
+    TooFewArguments,     ///< A conversion or a '*' finds no argument left.
+    IntegerExpected,     ///< d u x without an integer.
+    TextExpected,        ///< s without a text or a char.
+    CharExpected,        ///< c without a char.
+    PointerExpected,     ///< p without a pointer.
+    FloatExpected,       ///< e f g n m without a number.
+    StarIntegerExpected, ///< '*' as width, precision or index without an integer.
+    IndexOutOfRange,     ///< "%N:" with N not below the number of arguments.
+    CountTooLarge,       ///< A written width, precision or index above 1,000,000.
 };
 
-// Declared, never defined: the check of a literal format calls the one that
-// names its problem, which cannot happen while building, so the compiler
-// stops there and shows the name.
+/// The build errors of a literal format that does not fit. Declared, never
+/// defined: the check of a literal format calls the one that names its
+/// problem, which cannot happen while building, so the compiler stops there
+/// and shows the name. Never call them.
 namespace FormatCheck {
-void unknown_conversion_letter_use_d_u_x_e_f_g_n_m_p_s_or_c();
-void format_ends_inside_a_conversion();
-void too_few_arguments_for_the_format();
-void d_u_x_take_an_integer_argument();
-void s_takes_a_text_or_char_argument();
-void c_takes_a_char_argument();
-void p_takes_a_pointer_argument();
-void e_f_g_n_m_take_a_floating_point_argument();
-void star_takes_an_integer_argument();
-void argument_index_beyond_the_arguments();
-void width_precision_or_index_above_1000000();
+void unknown_conversion_letter_use_d_u_x_e_f_g_n_m_p_s_or_c(); ///< TFormatProblem::UnknownConversion.
+void format_ends_inside_a_conversion();                        ///< TFormatProblem::CutOff.
+void too_few_arguments_for_the_format();                       ///< TFormatProblem::TooFewArguments.
+void d_u_x_take_an_integer_argument();                         ///< TFormatProblem::IntegerExpected.
+void s_takes_a_text_or_char_argument();                        ///< TFormatProblem::TextExpected.
+void c_takes_a_char_argument();                                ///< TFormatProblem::CharExpected.
+void p_takes_a_pointer_argument();                             ///< TFormatProblem::PointerExpected.
+void e_f_g_n_m_take_a_floating_point_argument();               ///< TFormatProblem::FloatExpected.
+void star_takes_an_integer_argument();                         ///< TFormatProblem::StarIntegerExpected.
+void argument_index_beyond_the_arguments();                    ///< TFormatProblem::IndexOutOfRange.
+void width_precision_or_index_above_1000000();                 ///< TFormatProblem::CountTooLarge.
 } // namespace FormatCheck
 
 namespace Detail {
@@ -372,8 +374,8 @@ consteval void RequireFit(TFormatProblem Problem)
 
 } // namespace Detail
 
-// Whether Fmt fits arguments of types Args, by Format's rules; usable while
-// building (static_assert) and at run time alike.
+/// Whether Fmt fits arguments of types Args, by Format's rules; usable while
+/// building (static_assert) and at run time alike.
 template<class... Args>
 constexpr TFormatProblem CheckFormat(std::string_view Fmt)
 {
@@ -381,12 +383,14 @@ constexpr TFormatProblem CheckFormat(std::string_view Fmt)
     return Detail::TFormatChecker<sizeof...(Args)>(Fmt, kinds).Run();
 }
 
-// The format parameter of Trace: a string literal checked against Args while
-// building, or any text the program holds, checked by Format when used.
+/// The format parameter of Trace: a string literal checked against Args while
+/// building, or any text the program holds, checked by Format when used. It
+/// refers to the text without copying it.
 template<class... Args>
 class TFormatString
 {
 public:
+    /// A string literal: the build fails when it does not fit Args.
     template<std::size_t Size>
     consteval TFormatString(const char (&Fmt)[Size]) // NOLINT: implicit, like the text it stands for
         : FText(Fmt, std::char_traits<char>::length(Fmt))
@@ -394,13 +398,13 @@ public:
         Detail::RequireFit(CheckFormat<Args...>(FText));
     }
 
-    // A buffer filled at run time.
+    /// A buffer filled at run time, checked when the record is formatted.
     template<std::size_t Size>
     TFormatString(char (&Fmt)[Size]) noexcept // NOLINT
         : FText(Fmt)
     {}
 
-    // Text held in a variable.
+    /// Text held in a variable, checked when the record is formatted.
     template<class Text>
     requires(!std::is_array_v<Text> && std::is_convertible_v<const Text &, std::string_view>)
         TFormatString(const Text &Fmt)
@@ -408,6 +412,7 @@ public:
         : FText(Fmt)
     {}
 
+    /// The format's text.
     constexpr std::string_view View() const noexcept { return FText; }
 
 private:

@@ -4,7 +4,7 @@
 
 namespace Orbalog {
 
-// An event that tells only who raised it.
+/// An event that tells only who raised it.
 using TNotifyEvent = TEvent<>;
 
 } // namespace Orbalog

@@ -13,6 +13,9 @@ packages=(
   librelp-dev rsyslog rsyslog-gnutls rsyslog-relp openssl
   glogg xdotool designer-qt6
   at-spi2-core python3-pyatspi dbus-daemon
+  doxygen
+  desktop-file-utils shared-mime-info libxml2-utils xdg-utils libfile-mimeinfo-perl
+  dpkg-dev file lintian
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Fresh machine to test results: packages, build, then every test; then
+# Fresh machine to test results: packages, build (for /usr, as the Debian
+# packages the tests make want it), the API reference (every warning fails
+# it), then every test; then
 #  - the platform and engine tests again at two moments far from today (a
 #    leap day just before midnight, and a day past 2038-01-19), faked with
 #    libfaketime, so no test depends on the day it runs;
@@ -12,8 +14,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-bash scripts/build.sh
+bash scripts/build.sh -DCMAKE_INSTALL_PREFIX=/usr
 build="${ORBALOG_BUILD_DIR:-build}"
+cmake --build "$build" --target docs
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 
 faketime_lib=$(dpkg -L libfaketime | grep -m1 '/libfaketime\.so\.1$')
@@ -32,8 +35,8 @@ if [ "${ORBALOG_SKIP_SANITIZED:-0}" != 1 ]; then
   cmake -S . -B "$sanitized" -DCMAKE_BUILD_TYPE=Debug -DORBALOG_SANITIZE=ON \
     -DORBALOG_BUILD_BENCHMARKS=OFF -DORBALOG_BUILD_EXAMPLES=OFF
   cmake --build "$sanitized" -j"$(nproc)"
-  # The installed-package test builds an outside project: once is enough.
-  ctest --test-dir "$sanitized" --output-on-failure -j"$(nproc)" -E InstalledPackage
+  # The installed-package tests build an outside project: once is enough.
+  ctest --test-dir "$sanitized" --output-on-failure -j"$(nproc)" -E '^(InstalledPackage|DebianPackages)$'
 fi
 
 if [ "${ORBALOG_TSAN:-0}" = 1 ]; then

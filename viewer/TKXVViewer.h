@@ -58,118 +58,134 @@ class TRecentFilesMenu;
 class TTextFileViewer;
 class TViewerController;
 
+/// The trace file viewer window: the file's text (TTextFileViewer), a main
+/// menu (File, Edit, Search, Options, Help), a status bar with the caret
+/// position, the line count and the file size, and the open, find, font,
+/// print and printer setup dialogs. It follows its file as it grows; what a
+/// command raises is shown in an error message box. The members named KXV...
+/// are its parts, public for the hosts and tests that drive it. GUI thread
+/// only. Own one through TFileViewer, or make it directly.
 class ORBALOG_WIDGETS_EXPORT TKXVViewer : public QMainWindow
 {
     Q_OBJECT
 
 public:
+    /// The most characters of a line that printing takes.
     static constexpr int PrintLineBuffer = 1024;
 
+    /// The window's caption without a file.
     static const char *const Title;
+    /// The open dialog's filter: "description|pattern|..." entries.
     static const char *const OpenFilter;
-    // The open dialog's filter ("description|pattern|..." entries) in the
-    // form Qt's file dialog takes, one "description (patterns)" per entry.
+    /// The open dialog's filter ("description|pattern|..." entries) in the
+    /// form Qt's file dialog takes, one "description (patterns)" per entry.
     static QStringList NameFilters(const QString &Filter);
 
-    // The window belongs to AOwner: a widget owner becomes its parent, any
-    // other owner destroys it when it is destroyed itself.
+    /// The window belongs to AOwner: a widget owner becomes its parent, any
+    /// other owner destroys it when it is destroyed itself.
     explicit TKXVViewer(QObject *AOwner = nullptr);
     ~TKXVViewer() override;
 
+    /// The owner given at construction; nullptr once it is gone.
     QObject *Owner() const { return FOwner.data(); }
 
-    // Shows Path as the open command does once its dialog has chosen it.
-    // Returns false, after reporting "Unable to open File.", on failure;
-    // the file shown before, if any, is then shown again.
+    /// Shows Path as the open command does once its dialog has chosen it.
+    /// Returns false, after reporting "Unable to open File.", on failure;
+    /// the file shown before, if any, is then shown again.
     bool OpenFile(const QString &Path);
-    // Opens the first file here and each other one in a window of its own,
-    // gone when it is closed or when this window goes.
+    /// Opens the first file here and each other one in a window of its own,
+    /// gone when it is closed or when this window goes.
     void OpenFiles(const QStringList &Paths);
-    // The window that shows the log records of this error file, once used.
+    /// The window that shows the log records of this error file, once used.
     TKXVViewer *LogWindow() const;
 
+    /// What runs the window's dialogs and message boxes.
     TDialogRunner &DialogRunner() const { return *FRunner; }
+    /// Replaces what runs the dialogs and message boxes (tests answer them).
     void SetDialogRunner(std::unique_ptr<TDialogRunner> Runner);
-    // The printer that printing and the printer setup share.
+    /// The printer that printing and the printer setup share.
     QPrinter &Printer() const { return *FPrinter; }
-    // The print and printer setup dialogs, made at their first use.
+    /// The print dialog, made at its first use.
     QPrintDialog &PrintDialog();
+    /// The printer setup dialog, made at its first use.
     QPageSetupDialog &PrinterSetupDialog();
 
-    QFrame *KXVStatusBar = nullptr;
-    QFrame *KXVBevel1 = nullptr;
-    QLabel *KXVPosStatus = nullptr;
-    QFrame *KXVBevel2 = nullptr;
-    QLabel *KXVLineCount = nullptr;
-    QFrame *KXVBevel3 = nullptr;
-    QLabel *KXVFileSize = nullptr;
-    TTextFileViewer *KXVFileViewer = nullptr;
-    TViewerController *KXVControler = nullptr;
-    QMenuBar *KXVMainMenu = nullptr;
-    QMenu *KXVFileCmd = nullptr;
-    QAction *KXVopen = nullptr;
-    QAction *KXVN1 = nullptr;
-    QAction *KXVPrint = nullptr;
-    QAction *KXVPrintSetup = nullptr;
-    QAction *KXVN2 = nullptr;
-    QAction *KXVExiting = nullptr;
-    QMenu *KXVEditCmd = nullptr;
-    QAction *KXVCopy = nullptr;
-    QAction *KXVSelectAll = nullptr;
-    QMenu *KXVSearch = nullptr;
-    QAction *KXVFind = nullptr;
-    QAction *KXVFindnext = nullptr;
-    QAction *KXVN3 = nullptr;
-    QAction *KXVGotoLine = nullptr;
-    QMenu *KXVOptionsCmd = nullptr;
-    QAction *KXVFont = nullptr;
-    QMenu *KXVHelp = nullptr;
-    QAction *KXVAbout = nullptr;
-    TFindDialog *KXVFindDialog = nullptr;
-    QFileDialog *KXVOpenDialog = nullptr;
-    QFontDialog *KXVFontDialog = nullptr;
+    QFrame *KXVStatusBar = nullptr; ///< The status bar.
+    QFrame *KXVBevel1 = nullptr; ///< The status bar field of the caret position.
+    QLabel *KXVPosStatus = nullptr; ///< The caret position, "line : column" counted from 1.
+    QFrame *KXVBevel2 = nullptr; ///< The status bar field of the line count.
+    QLabel *KXVLineCount = nullptr; ///< The line count, or the progress of counting.
+    QFrame *KXVBevel3 = nullptr; ///< The status bar field of the file size.
+    QLabel *KXVFileSize = nullptr; ///< The file size in bytes.
+    TTextFileViewer *KXVFileViewer = nullptr; ///< The text of the file.
+    TViewerController *KXVControler = nullptr; ///< The key controller of the text.
+    QMenuBar *KXVMainMenu = nullptr; ///< The menu bar.
+    QMenu *KXVFileCmd = nullptr; ///< The File menu.
+    QAction *KXVopen = nullptr; ///< File > Open.
+    QAction *KXVN1 = nullptr; ///< A separator of the File menu.
+    QAction *KXVPrint = nullptr; ///< File > Print (F5): the whole file or the selected lines.
+    QAction *KXVPrintSetup = nullptr; ///< File > Printer Setup.
+    QAction *KXVN2 = nullptr; ///< A separator of the File menu.
+    QAction *KXVExiting = nullptr; ///< File > Exit (Alt+F4): closes the window.
+    QMenu *KXVEditCmd = nullptr; ///< The Edit menu.
+    QAction *KXVCopy = nullptr; ///< Edit > Copy (Ctrl+Ins).
+    QAction *KXVSelectAll = nullptr; ///< Edit > Select All.
+    QMenu *KXVSearch = nullptr; ///< The Search menu.
+    QAction *KXVFind = nullptr; ///< Search > Find (F2, Ctrl+F).
+    QAction *KXVFindnext = nullptr; ///< Search > Find Next (F3).
+    QAction *KXVN3 = nullptr; ///< A separator of the Search menu.
+    QAction *KXVGotoLine = nullptr; ///< Search > Go to Line (F4).
+    QMenu *KXVOptionsCmd = nullptr; ///< The Options menu.
+    QAction *KXVFont = nullptr; ///< Options > Font.
+    QMenu *KXVHelp = nullptr; ///< The Help menu.
+    QAction *KXVAbout = nullptr; ///< Help > About.
+    TFindDialog *KXVFindDialog = nullptr; ///< The find dialog.
+    QFileDialog *KXVOpenDialog = nullptr; ///< The open dialog.
+    QFontDialog *KXVFontDialog = nullptr; ///< The font dialog.
 
     // The parts added to the designed ones.
-    QMenu *KXVRecentFiles = nullptr;
-    QAction *KXVMatchingLines = nullptr;
-    QAction *KXVLogRecord = nullptr;
-    QAction *KXVCancelSearch = nullptr;
-    QAction *KXVFollow = nullptr;
-    QSplitter *KXVSplitter = nullptr;
-    TMatchingLinesPane *KXVMatchingLinesPane = nullptr;
-    QProgressBar *KXVSearchProgress = nullptr;
+    QMenu *KXVRecentFiles = nullptr; ///< File > Recent Files: the last eight.
+    QAction *KXVMatchingLines = nullptr; ///< Search > Matching Lines (Ctrl+L).
+    QAction *KXVLogRecord = nullptr; ///< Search > Open Log Record (Ctrl+R).
+    QAction *KXVCancelSearch = nullptr; ///< Cancels a background search or a matching-lines pass (Esc).
+    QAction *KXVFollow = nullptr; ///< Options > Follow (F): keeps the last line in view.
+    QSplitter *KXVSplitter = nullptr; ///< Holds the text and, below it, the matching-lines pane.
+    TMatchingLinesPane *KXVMatchingLinesPane = nullptr; ///< The matching-lines pane.
+    QProgressBar *KXVSearchProgress = nullptr; ///< The progress of a background search, in the status bar.
 
 public Q_SLOTS:
     // Menu refreshes, run as their menu opens.
-    void KXVFileCmdClick(QObject *Sender = nullptr);
-    void KXVEditCmdClick(QObject *Sender = nullptr);
-    void KXVSearchClick(QObject *Sender = nullptr);
+    void KXVFileCmdClick(QObject *Sender = nullptr); ///< Refreshes the File menu.
+    void KXVEditCmdClick(QObject *Sender = nullptr); ///< Refreshes the Edit menu.
+    void KXVSearchClick(QObject *Sender = nullptr); ///< Refreshes the Search menu.
 
-    void KXVopenClick(QObject *Sender = nullptr);
-    void KXVPrintClick(QObject *Sender = nullptr);
-    void KXVPrintSetupClick(QObject *Sender = nullptr);
-    void KXVExitingClick(QObject *Sender = nullptr);
-    void KXVCopyClick(QObject *Sender = nullptr);
-    void KXVSelectAllClick(QObject *Sender = nullptr);
-    void KXVFindClick(QObject *Sender = nullptr);
-    void KXVFindnextClick(QObject *Sender = nullptr);
-    void KXVGotoLineClick(QObject *Sender = nullptr);
-    void KXVFontClick(QObject *Sender = nullptr);
-    void KXVAboutClick(QObject *Sender = nullptr);
-    void KXVFindDialogFind(QObject *Sender = nullptr);
+    void KXVopenClick(QObject *Sender = nullptr); ///< File > Open.
+    void KXVPrintClick(QObject *Sender = nullptr); ///< File > Print.
+    void KXVPrintSetupClick(QObject *Sender = nullptr); ///< File > Printer Setup.
+    void KXVExitingClick(QObject *Sender = nullptr); ///< File > Exit.
+    void KXVCopyClick(QObject *Sender = nullptr); ///< Edit > Copy.
+    void KXVSelectAllClick(QObject *Sender = nullptr); ///< Edit > Select All.
+    void KXVFindClick(QObject *Sender = nullptr); ///< Search > Find.
+    void KXVFindnextClick(QObject *Sender = nullptr); ///< Search > Find Next.
+    void KXVGotoLineClick(QObject *Sender = nullptr); ///< Search > Go to Line.
+    void KXVFontClick(QObject *Sender = nullptr); ///< Options > Font.
+    void KXVAboutClick(QObject *Sender = nullptr); ///< Help > About.
+    void KXVFindDialogFind(QObject *Sender = nullptr); ///< The find dialog's Find: searches for its text.
+    /// Shows the caret position (counted from 0) in the status bar.
     void KXVFileViewerShowStatus(QObject *Sender, int Line, int Column);
-    // Closes the file shown (the window's close leaves it open).
+    /// Closes the file shown (the window's close leaves it open).
     void FormClose(QObject *Sender = nullptr);
 
-    void KXVFollowClick(QObject *Sender = nullptr);
-    void KXVMatchingLinesClick(QObject *Sender = nullptr);
-    void KXVLogRecordClick(QObject *Sender = nullptr);
-    void KXVCancelSearchClick(QObject *Sender = nullptr);
+    void KXVFollowClick(QObject *Sender = nullptr); ///< Options > Follow.
+    void KXVMatchingLinesClick(QObject *Sender = nullptr); ///< Search > Matching Lines.
+    void KXVLogRecordClick(QObject *Sender = nullptr); ///< Search > Open Log Record.
+    void KXVCancelSearchClick(QObject *Sender = nullptr); ///< Cancels the running search.
 
 protected:
-    void closeEvent(QCloseEvent *Event) override;
-    void dragEnterEvent(QDragEnterEvent *Event) override;
-    void dropEvent(QDropEvent *Event) override;
+    void closeEvent(QCloseEvent *Event) override; ///< Saves the window's size.
+    void dragEnterEvent(QDragEnterEvent *Event) override; ///< Accepts dragged files.
+    void dropEvent(QDropEvent *Event) override; ///< Opens the dropped files (OpenFiles).
+    /// Double-clicks on an error file's lines open their log record.
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:

@@ -40,115 +40,132 @@ class TDialogRunner;
 class TFileViewer;
 class TWatchTracing;
 
+/// The tracing window: a small stay-on-top window filled by one watch tracer
+/// (KXWatchTracing), with menus that start, stop and restart tracing, change
+/// the trace and watch levels, edit the options and show the file viewer,
+/// and a status bar with both levels and the log's size. Closing it hides
+/// it; tracing goes on. What a command raises is shown in an error message
+/// box. The members named KX... are its parts, public for the hosts and
+/// tests that drive it. GUI thread only. Applications drive it through a
+/// TOrbalog component.
 class ORBALOG_WIDGETS_EXPORT TViewTracing : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    static const char *const Caption; // "Orbalog"
-    static const char *const OpenFilter; // the New... dialog's filter
+    static const char *const Caption; ///< The caption before the log's path: "Orbalog".
+    static const char *const OpenFilter; ///< The filter of File > New's dialog.
 
-    // The window belongs to AOwner: a widget owner becomes its parent, any
-    // other owner destroys it when it is destroyed itself. When AOwner is
-    // being designed, the window builds nothing but a bare watch tracer.
+    /// The window belongs to AOwner: a widget owner becomes its parent, any
+    /// other owner destroys it when it is destroyed itself. When AOwner is
+    /// being designed, the window builds nothing but a bare watch tracer.
     explicit TViewTracing(QObject *AOwner = nullptr);
-    // Neither stops tracing nor saves the settings.
+    /// Neither stops tracing nor saves the settings.
     ~TViewTracing() override;
 
+    /// The owner; nullptr once it is gone.
     QObject *Owner() const { return FOwner.data(); }
+    /// Gives the window to another owner, as the constructor does.
     void SetOwner(QObject *AOwner);
 
-    // Levels set through the tracer's setters (which fire OnLevelChange),
-    // then both level fields refreshed.
+    /// Sets the trace level through the tracer (OnLevelChange fires), then shows both levels.
     void SetTraceLevel(quint16 Value);
+    /// Sets the watch level through the tracer (OnLevelChange fires), then shows both levels.
     void SetWatchLevel(quint16 Value);
+    /// Shows both levels in the status bar and marks them in the Level menu.
     void TracingDisplayLevel();
 
-    // The options dialog: runs it, filling it from the tracer and writing
-    // its values back and saving them however it was closed.
+    /// Fills the options dialog that runs (QELTraceOptions) from the tracer.
     void InitOption();
+    /// Writes the options dialog's values into the tracer and saves the
+    /// settings; Level > Options calls it however the dialog was closed.
     void SaveOption();
 
+    /// What runs the window's dialogs and message boxes.
     TDialogRunner &DialogRunner() const { return *FRunner; }
+    /// Replaces what runs the dialogs and message boxes (tests answer them).
     void SetDialogRunner(std::unique_ptr<TDialogRunner> Runner);
 
-    QMenuBar *KXMainMenu = nullptr;
-    QMenu *KXFile = nullptr;
-    QAction *KXNewFileName = nullptr;
-    QAction *KXShowViewer = nullptr;
-    QMenu *KXControl = nullptr;
-    QAction *KXRestart = nullptr;
-    QAction *KXStart = nullptr;
-    QAction *KXStop = nullptr;
-    QAction *KXN1 = nullptr;
-    QAction *KXShowTrace = nullptr;
-    QAction *KXAutoScroll = nullptr;
-    QAction *KXN4 = nullptr;
-    QAction *KXHideViewer = nullptr;
-    QMenu *KXLevel = nullptr;
-    QMenu *KXTrace = nullptr;
-    QAction *KXTraceErrorLevel = nullptr;
-    QAction *KXTraceLevel1 = nullptr;
-    QAction *KXTraceLevel2 = nullptr;
-    QAction *KXN2 = nullptr;
-    QAction *KXTraceLevelUp = nullptr;
-    QAction *KXTraceLevelDown = nullptr;
-    QMenu *KXWatch = nullptr;
-    QAction *KXWatchErrorLevel = nullptr;
-    QAction *KXWatchLevel1 = nullptr;
-    QAction *KXWatchLevel2 = nullptr;
-    QAction *KXN3 = nullptr;
-    QAction *KXWatchLevelUp = nullptr;
-    QAction *KXWatchLevelDown = nullptr;
-    QAction *KXOption = nullptr;
-    QMenu *KXHelp = nullptr;
-    QAction *KXAbout = nullptr;
-    QFrame *KXStatusBar = nullptr;
-    QFrame *KXBevel1 = nullptr;
-    QLabel *KXStatusTraceLevel = nullptr;
-    QFrame *KXBevel2 = nullptr;
-    QLabel *KXStatusWatchLevel = nullptr;
-    QFrame *KXBevel3 = nullptr;
-    QLabel *KXStatusTraceSize = nullptr;
-    QFileDialog *KXOpenFileDialog = nullptr;
-    TWatchTracing *KXWatchTracing = nullptr;
-    // Empty from a close of the window until the next Viewer command.
+    QMenuBar *KXMainMenu = nullptr; ///< The menu bar.
+    QMenu *KXFile = nullptr; ///< The File menu.
+    QAction *KXNewFileName = nullptr; ///< File > New: chooses the log's name for the next start.
+    QAction *KXShowViewer = nullptr; ///< File > Viewer: shows the file viewer (without a file at first).
+    QMenu *KXControl = nullptr; ///< The Control menu.
+    QAction *KXRestart = nullptr; ///< Control > Restart: TTracerEngine::RestartTrace.
+    QAction *KXStart = nullptr; ///< Control > Start: TTracerEngine::StartTrace.
+    QAction *KXStop = nullptr; ///< Control > Stop: TTracerEngine::StopTrace.
+    QAction *KXN1 = nullptr; ///< A separator of the Control menu.
+    QAction *KXShowTrace = nullptr; ///< Control > View: switches the display of records (ShowTrace).
+    QAction *KXAutoScroll = nullptr; ///< Control > Auto: switches AutoScroll.
+    QAction *KXN4 = nullptr; ///< A separator of the Control menu.
+    QAction *KXHideViewer = nullptr; ///< Control > Hide: hides the window.
+    QMenu *KXLevel = nullptr; ///< The Level menu.
+    QMenu *KXTrace = nullptr; ///< Level > Trace: the trace level.
+    QAction *KXTraceErrorLevel = nullptr; ///< Level > Trace > Error: trace level 0.
+    QAction *KXTraceLevel1 = nullptr; ///< Level > Trace > Level 1.
+    QAction *KXTraceLevel2 = nullptr; ///< Level > Trace > Level 2.
+    QAction *KXN2 = nullptr; ///< A separator of the Trace menu.
+    QAction *KXTraceLevelUp = nullptr; ///< Level > Trace > Up: one level more.
+    QAction *KXTraceLevelDown = nullptr; ///< Level > Trace > Down: one level less.
+    QMenu *KXWatch = nullptr; ///< Level > Watch: the watch level.
+    QAction *KXWatchErrorLevel = nullptr; ///< Level > Watch > Error: watch level 0.
+    QAction *KXWatchLevel1 = nullptr; ///< Level > Watch > Level 1.
+    QAction *KXWatchLevel2 = nullptr; ///< Level > Watch > Level 2.
+    QAction *KXN3 = nullptr; ///< A separator of the Watch menu.
+    QAction *KXWatchLevelUp = nullptr; ///< Level > Watch > Up: one level more.
+    QAction *KXWatchLevelDown = nullptr; ///< Level > Watch > Down: one level less.
+    QAction *KXOption = nullptr; ///< Level > Options: the options dialog.
+    QMenu *KXHelp = nullptr; ///< The Help menu.
+    QAction *KXAbout = nullptr; ///< Help > About.
+    QFrame *KXStatusBar = nullptr; ///< The status bar.
+    QFrame *KXBevel1 = nullptr; ///< The status bar field of the trace level.
+    QLabel *KXStatusTraceLevel = nullptr; ///< The trace level.
+    QFrame *KXBevel2 = nullptr; ///< The status bar field of the watch level.
+    QLabel *KXStatusWatchLevel = nullptr; ///< The watch level.
+    QFrame *KXBevel3 = nullptr; ///< The status bar field of the log's size.
+    QLabel *KXStatusTraceSize = nullptr; ///< The log's estimated size in bytes.
+    QFileDialog *KXOpenFileDialog = nullptr; ///< File > New's dialog.
+    TWatchTracing *KXWatchTracing = nullptr; ///< The watch tracer that fills the window.
+    /// The file viewer of File > Viewer; nullptr from a close of the window until the next Viewer command.
     TFileViewer *KXFileViewer = nullptr;
 
 public Q_SLOTS:
-    void KXNewFileNameClick(QObject *Sender = nullptr);
-    void KXShowViewerClick(QObject *Sender = nullptr);
-    void KXRestartClick(QObject *Sender = nullptr);
-    void KXStartClick(QObject *Sender = nullptr);
-    void KXStopClick(QObject *Sender = nullptr);
-    void KXShowTraceClick(QObject *Sender = nullptr);
-    void KXAutoScrollClick(QObject *Sender = nullptr);
-    void KXHideViewerClick(QObject *Sender = nullptr);
-    void KXTraceErrorLevelClick(QObject *Sender = nullptr);
-    void KXTraceLevel1Click(QObject *Sender = nullptr);
-    void KXTraceLevel2Click(QObject *Sender = nullptr);
-    void KXTraceLevelUpClick(QObject *Sender = nullptr);
-    void KXTraceLevelDownClick(QObject *Sender = nullptr);
-    void KXWatchErrorLevelClick(QObject *Sender = nullptr);
-    void KXWatchLevel1Click(QObject *Sender = nullptr);
-    void KXWatchLevel2Click(QObject *Sender = nullptr);
-    void KXWatchLevelUpClick(QObject *Sender = nullptr);
-    void KXWatchLevelDownClick(QObject *Sender = nullptr);
-    void KXOptionClick(QObject *Sender = nullptr);
-    void KXAboutClick(QObject *Sender = nullptr);
+    void KXNewFileNameClick(QObject *Sender = nullptr); ///< File > New.
+    void KXShowViewerClick(QObject *Sender = nullptr); ///< File > Viewer.
+    void KXRestartClick(QObject *Sender = nullptr); ///< Control > Restart.
+    void KXStartClick(QObject *Sender = nullptr); ///< Control > Start.
+    void KXStopClick(QObject *Sender = nullptr); ///< Control > Stop.
+    void KXShowTraceClick(QObject *Sender = nullptr); ///< Control > View.
+    void KXAutoScrollClick(QObject *Sender = nullptr); ///< Control > Auto.
+    void KXHideViewerClick(QObject *Sender = nullptr); ///< Control > Hide.
+    void KXTraceErrorLevelClick(QObject *Sender = nullptr); ///< Level > Trace > Error.
+    void KXTraceLevel1Click(QObject *Sender = nullptr); ///< Level > Trace > Level 1.
+    void KXTraceLevel2Click(QObject *Sender = nullptr); ///< Level > Trace > Level 2.
+    void KXTraceLevelUpClick(QObject *Sender = nullptr); ///< Level > Trace > Up.
+    void KXTraceLevelDownClick(QObject *Sender = nullptr); ///< Level > Trace > Down.
+    void KXWatchErrorLevelClick(QObject *Sender = nullptr); ///< Level > Watch > Error.
+    void KXWatchLevel1Click(QObject *Sender = nullptr); ///< Level > Watch > Level 1.
+    void KXWatchLevel2Click(QObject *Sender = nullptr); ///< Level > Watch > Level 2.
+    void KXWatchLevelUpClick(QObject *Sender = nullptr); ///< Level > Watch > Up.
+    void KXWatchLevelDownClick(QObject *Sender = nullptr); ///< Level > Watch > Down.
+    void KXOptionClick(QObject *Sender = nullptr); ///< Level > Options.
+    void KXAboutClick(QObject *Sender = nullptr); ///< Help > About.
 
     // The watch tracer's events.
-    void TracingChange(QObject *Sender = nullptr);
-    void TracingLevelChange(QObject *Sender = nullptr);
+    void TracingChange(QObject *Sender = nullptr); ///< OnTrace: shows the log's new size.
+    void TracingLevelChange(QObject *Sender = nullptr); ///< OnLevelChange: shows both levels.
+    /// OnStart: puts the log's path in the caption, and shows the window when ShowOnStart is set.
     void TracingStart(QObject *Sender = nullptr);
 
     // The window's own close and show events.
+    /// Closing: frees the viewer, saves the settings and switches the display off; tracing goes on.
     void FormClose(QObject *Sender = nullptr);
+    /// Showing: loads the settings, shows the levels and switches the display on.
     void FormShow(QObject *Sender = nullptr);
 
 protected:
-    void closeEvent(QCloseEvent *Event) override;
-    void showEvent(QShowEvent *Event) override;
+    void closeEvent(QCloseEvent *Event) override; ///< Runs FormClose and hides the window.
+    void showEvent(QShowEvent *Event) override; ///< Runs FormShow.
 
 private:
     void TakeDesignedComponents();
@@ -169,8 +186,8 @@ private:
     QTimer *FTraceSizeRefresh = nullptr;
 };
 
-// The one tracing window, set by the window tracer component; null when
-// there is none.
+/// The one tracing window, set by the window tracer component (TOrbalog);
+/// nullptr when there is none. GUI thread only.
 ORBALOG_WIDGETS_EXPORT extern TViewTracing *ViewTracing;
 
 } // namespace Orbalog

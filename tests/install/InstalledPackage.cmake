@@ -1,8 +1,13 @@
 cmake_minimum_required(VERSION 3.25)
 # Installs the build into a scratch prefix, builds the consumer project
-# against it with find_package(Orbalog) and runs its programs.
+# against it with find_package(Orbalog) and runs its programs. Given PREFIX,
+# uses what is there instead (the Debian packages unpacked, DebianPackages.cmake).
 file(REMOVE_RECURSE ${WORK_DIR})
-set(prefix ${WORK_DIR}/prefix)
+if(PREFIX)
+  set(prefix ${PREFIX})
+else()
+  set(prefix ${WORK_DIR}/prefix)
+endif()
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -12,7 +17,20 @@ function(run)
   set(output "${out}" PARENT_SCOPE)
 endfunction()
 
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+if(NOT PREFIX)
+  run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+endif()
+
+# orbalog-viewer comes with its desktop entry, its file types, its icon and
+# its manual page.
+foreach(file share/applications/orbalog-viewer.desktop share/mime/packages/orbalog-viewer.xml
+    share/icons/hicolor/scalable/apps/orbalog-viewer.svg share/icons/hicolor/16x16/apps/orbalog-viewer.png
+    share/icons/hicolor/48x48/apps/orbalog-viewer.png share/icons/hicolor/256x256/apps/orbalog-viewer.png
+    share/man/man1/orbalog-viewer.1.gz)
+  if(NOT EXISTS ${prefix}/${file})
+    message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
 
 # Only the public face is installed.
 file(GLOB_RECURSE installed RELATIVE ${prefix}/include ${prefix}/include/*)

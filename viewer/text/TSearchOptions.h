@@ -4,11 +4,13 @@
 
 namespace Orbalog {
 
+/// How a text search runs. Letters beyond ASCII fold by Unicode's simple case
+/// folding; a byte that is not UTF-8 counts as the Latin-1 character shown.
 struct TSearchOptions
 {
-    bool Backward = false;
-    bool MatchCase = false;
-    bool WholeWord = false;
+    bool Backward = false;  ///< Search towards the start of the file.
+    bool MatchCase = false; ///< Letters must match in case.
+    bool WholeWord = false; ///< A hit must not have word characters on either side.
 };
 
 } // namespace Orbalog

@@ -1,22 +1,23 @@
 #pragma once
-// A read-only viewer for text files of any size. The file is read on demand
-// and indexed in the background, so the first screen shows at once; only the
-// visible lines are ever decoded. Caret, selection, keyboard (through a
-// TViewerController), mouse and wheel are the text view's (TTextView).
-//
-// Positions are lines and columns counted from 0; a column is one character
-// of a line's shown text, with tabs expanded to multiples of eight.
-//
-// LineCount() reads NotCounted until the whole file has been indexed (the
-// LineCountProgress signal reports how far it got, LineCountSettled when it
-// ends) and 0 with no file open. Counts and sizes beyond the 32-bit range
-// read as the largest value below NotCounted; the ...64 forms are exact.
-//
-// The view follows its file: lines that arrive are shown as they come
-// (FileChanged), and a file emptied, cut or replaced while open is shown
-// afresh with the caret kept on its line where the new text has it. While
-// Following(), the last line stays in view and the caret on it (unless text
-// is selected); moving the caret or scrolling up by hand ends following.
+/// \file
+/// A read-only viewer for text files of any size. The file is read on demand
+/// and indexed in the background, so the first screen shows at once; only the
+/// visible lines are ever decoded. Caret, selection, keyboard (through a
+/// TViewerController), mouse and wheel are the text view's (TTextView).
+///
+/// Positions are lines and columns counted from 0; a column is one character
+/// of a line's shown text, with tabs expanded to multiples of eight.
+///
+/// LineCount() reads NotCounted until the whole file has been indexed (the
+/// LineCountProgress signal reports how far it got, LineCountSettled when it
+/// ends) and 0 with no file open. Counts and sizes beyond the 32-bit range
+/// read as the largest value below NotCounted; the ...64 forms are exact.
+///
+/// The view follows its file: lines that arrive are shown as they come
+/// (FileChanged), and a file emptied, cut or replaced while open is shown
+/// afresh with the caret kept on its line where the new text has it. While
+/// Following(), the last line stays in view and the caret on it (unless text
+/// is selected); moving the caret or scrolling up by hand ends following.
 
 #include <Orbalog/OrbalogWidgetsExport.h>
 #include <Orbalog/TSearchOptions.h>
@@ -36,105 +37,143 @@ namespace Orbalog {
 class TTextDocument;
 class TTextSource;
 
+/// A read-only viewer for text files of any size, read on demand and indexed
+/// in the background; it follows the file as it grows or is replaced (see the
+/// file's description). Lines and columns count from 0. GUI thread only.
 class ORBALOG_WIDGETS_EXPORT TTextFileViewer : public TTextView
 {
     Q_OBJECT
 
 public:
+    /// What LineCount reads until the whole file has been indexed.
     static constexpr int NotCounted = 2147483647;
+    /// MaxCopySize's default: 64 MiB.
     static constexpr std::int64_t DefaultMaxCopySize = 64 * 1024 * 1024;
 
+    /// A viewer in Parent, with no file open.
     explicit TTextFileViewer(QWidget *Parent = nullptr);
     ~TTextFileViewer() override;
 
-    // The file shown, as given. Changing it closes an open file.
+    /// The file shown, as given. Changing it closes an open file.
     void SetFileName(const QString &Value);
+    /// The file shown, as given.
     QString GetFileName() const { return FFileName; }
 
-    // Opens the file (again, when already open, to show its current content)
-    // or closes it. A file that cannot be read raises EInOutError and leaves
-    // the control with no file open.
+    /// Opens the file (again, when already open, to show its current content)
+    /// or closes it. A file that cannot be read raises EInOutError and leaves
+    /// the control with no file open.
     void SetIsOpen(bool Value);
+    /// Whether a file is open.
     bool IsOpen() const noexcept;
 
+    /// The number of lines; NotCounted until indexed, 0 with no file open.
     int LineCount() const noexcept;
+    /// The number of lines, exact; NotCounted until indexed.
     std::int64_t LineCount64() const noexcept;
+    /// The file's size in bytes as far as read (capped below NotCounted).
     int FileSize() const noexcept;
+    /// The file's size in bytes as far as read, exact.
     std::int64_t FileSize64() const noexcept;
-    // Reads to the end of the file and settles the line count.
+    /// Reads to the end of the file and settles the line count.
     void CountLines();
 
-    // Whether text is selected, and its start and end (start before end).
+    /// Whether text is selected, and its start and end (start before end).
     bool GetSelection(int &StartLine, int &StartColumn, int &EndLine, int &EndColumn) const;
-    // Fills Buffer with the shown text of line Line, cut to BufferLength - 1
-    // characters and zero-terminated; returns the characters written before
-    // the zero. A line that does not exist gives an empty text.
+    /// Fills Buffer with the shown text of line Line, cut to BufferLength - 1
+    /// characters and zero-terminated; returns the characters written before
+    /// the zero. A line that does not exist gives an empty text.
     int GetPrintableLine(int Line, QChar *Buffer, int BufferLength);
+    /// The shown text of Line, at most MaxLength characters; empty for a line that does not exist.
     QString PrintableLine(std::int64_t Line, int MaxLength);
 
-    // Moves the caret to Line and Column, kept inside the text, and clears
-    // the selection.
+    /// Moves the caret to Line and Column, kept inside the text, and clears
+    /// the selection.
     void SetCaretActualPos(int Line, int Column);
+    /// The caret's line.
     int CaretLine() const noexcept;
+    /// The caret's column.
     int CaretColumn() const noexcept;
+    /// The first line in view.
     std::int64_t TopLine() const noexcept;
 
-    // Selects the whole text; the caret goes to its end when CaretAtEnd is
-    // set, to its start otherwise.
+    /// Selects the whole text; the caret goes to its end when CaretAtEnd is
+    /// set, to its start otherwise.
     void SelectAll(bool CaretAtEnd);
-    // Puts the selected text on the clipboard. A selection of more than
-    // MaxCopySize() bytes is refused with an Exception saying so.
+    /// Puts the selected text on the clipboard. A selection of more than
+    /// MaxCopySize() bytes is refused with an Exception saying so.
     void CopyToClipboard();
+    /// The largest selection CopyToClipboard takes, in bytes.
     std::int64_t MaxCopySize() const noexcept { return FMaxCopySize; }
+    /// Sets MaxCopySize, in bytes.
     void SetMaxCopySize(std::int64_t Value) noexcept { FMaxCopySize = Value; }
 
-    // Searches from the caret on (or, backward, before the selection or the
-    // caret). A hit is selected with the caret at its end, so the next search
-    // goes on from it. Returns whether the text was found.
+    /// Searches from the caret on (or, backward, before the selection or the
+    /// caret). A hit is selected with the caret at its end, so the next search
+    /// goes on from it. Returns whether the text was found.
     bool Search(const QString &Text, const TSearchOptions &Options);
 
-    // The same search without holding the caller: the first SearchSlice
-    // bytes are searched at once; when the hit is not among them the rest is
-    // searched on a worker thread (SearchProgress while it runs, then
-    // SearchFinished, with the hit selected as by Search). A new search,
-    // CancelSearch, a reload or closing the file ends it with SearchFinished
-    // (false, true).
-    enum class TSearchState { Found, NotFound, Running };
+    /// What BeginSearch found.
+    enum class TSearchState {
+        Found,    ///< Found at once, and selected.
+        NotFound, ///< Not in the file.
+        Running   ///< Going on on a worker thread; SearchFinished tells.
+    };
+    /// The bytes BeginSearch searches at once, on the caller's thread.
     static constexpr std::int64_t SearchSlice = 4 * 1024 * 1024;
+    /// Search without holding the caller: the first SearchSlice bytes are
+    /// searched at once; when the hit is not among them the rest is searched
+    /// on a worker thread (SearchProgress while it runs, then SearchFinished,
+    /// with the hit selected as by Search). A new search, CancelSearch, a
+    /// reload or closing the file ends it with SearchFinished (false, true).
     TSearchState BeginSearch(const QString &Text, const TSearchOptions &Options);
+    /// Ends a running search; SearchFinished(false, true) follows.
     void CancelSearch();
+    /// Whether a search runs on the worker thread.
     bool IsSearching() const noexcept { return FSearching; }
 
+    /// Whether the view keeps the last line in view as lines arrive.
     bool Following() const noexcept { return FFollowing; }
+    /// Starts or ends following; FollowingChanged tells a change.
     void SetFollowing(bool Value);
-    // Puts the caret at the start of the line that holds Offset: at once when
-    // the index has reached it, else as soon as it does (the caller is never
-    // held while a large file is counted).
+    /// Puts the caret at the start of the line that holds Offset: at once when
+    /// the index has reached it, else as soon as it does (the caller is never
+    /// held while a large file is counted).
     void ShowOffset(std::int64_t Offset);
 
+    /// The font of the text (fixed pitch).
     QFont FixedFont() const { return FFixedFont; }
+    /// Sets the font, asking for a fixed-pitch (typewriter) face of it.
     void SetFixedFont(const QFont &Value);
-    // The text's colour: the palette's until one is set (an invalid colour
-    // goes back to it). A set colour that the palette's background would
-    // hide is shown on white or black, whichever it reads on.
+    /// The colour of the text: the palette's until one is set (an invalid
+    /// colour goes back to it). A set colour that the palette's background
+    /// would hide is shown on white or black, whichever it reads on.
     QColor FixedFontColor() const;
+    /// Sets the colour of the text.
     void SetFixedFontColor(const QColor &Value);
 
+    /// The file's text, for Orbalog's own windows.
     const TTextDocument &Document() const noexcept { return *FDocument; }
+    /// The file's text, for Orbalog's own windows.
     TTextDocument &Document() noexcept { return *FDocument; }
 
+    /// Fired with the caret's line and column when the caret moves or the line count changes.
     TShowStatusEvent OnShowStatus;
 
 Q_SIGNALS:
+    /// Indexing went on: Lines counted in the first Bytes bytes.
     void LineCountProgress(qint64 Lines, qint64 Bytes);
+    /// Indexing reached the end: the file has Lines lines.
     void LineCountSettled(qint64 Lines);
-    // Lines arrived, or the file was opened afresh (Reloaded true): the line
-    // count and the size may have changed.
+    /// Lines arrived, or the file was opened afresh (Reloaded true): the line
+    /// count and the size may have changed.
     void FileChanged(bool Reloaded);
+    /// Following() took another value.
     void FollowingChanged(bool Following);
+    /// A background search has searched Done of Total bytes.
     void SearchProgress(qint64 Done, qint64 Total);
+    /// A background search ended: Found (then selected), or Cancelled.
     void SearchFinished(bool Found, bool Cancelled);
-    // Right after OnShowStatus, with the same caret position.
+    /// Right after OnShowStatus, with the same caret position.
     void StatusShown(int Line, int Column);
 
 private:
