@@ -48,7 +48,8 @@ struct ORBALOG_WIDGETS_EXPORT TComponentClass
     QString BitmapName() const;
     /// The bitmap as the palette shows it (its bottom-left colour transparent).
     QPixmap Bitmap() const;
-    // The same as an icon, drawn pixel for pixel at 1 to 4 times the size.
+    /// The bitmap as an icon, with pictures drawn pixel for pixel at 1 to 4
+    /// times its size, so it stays sharp on a high-density screen.
     QIcon Icon() const;
 };
 
