@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 #include <QThread>
 
+#include <cstring>
 #include <ctime>
 
 namespace Orbalog {
@@ -139,6 +140,8 @@ void TShipper::Broken(const QString &Reason)
         FResend.push_front(std::move(FUnsettled.back()));
         FUnsettled.pop_back();
     }
+    if (!FTransport->KeepsUnsettled())
+        FUnsettled.clear(); // lost in flight
     if (Reason != FLastReason) {
         FLastReason = Reason;
         emit ErrorOccurred(Reason);
@@ -302,6 +305,7 @@ void TShipper::Format(const TShipItem &Item, TOutgoing &Out)
         else
             Syslog::AppendLocal(FMessage, FSourceFields, fields);
     }
+    Syslog::CutMarked(FMessage, std::min(FSettings.MaxMessageSize, FTransport->MessageLimit()));
     Out.Wire.clear();
     FTransport->Frame(Out.Wire, FMessage);
     Out.Position = TPosition{Item.Run, Item.End, Item.EndNumber};
@@ -312,7 +316,7 @@ void TShipper::Format(const TShipItem &Item, TOutgoing &Out)
 // housekeeping turn).
 void TShipper::SaveState(bool Force)
 {
-    if ((!FStateDirty && !Force) || !FDurable.Run)
+    if ((!FStateDirty && !Force) || !FDurable.Run || FAbandoned.load(std::memory_order_relaxed))
         return;
     FStateDirty = false;
     const TLogRunFile &run = *FDurable.Run;
@@ -334,8 +338,20 @@ void TShipper::SaveState(bool Force)
     }
     if (FLastSaved && *FLastSaved == state)
         return;
-    if (state.Write(TForwardState::PathFor(run.Path, FCollectorTag)))
-        FLastSaved = state;
+    const QString path = TForwardState::PathFor(run.Path, FCollectorTag);
+    if (const int error = state.Write(path); error != 0) {
+        // Tried again at the next turn; told once until a write succeeds.
+        FStateDirty = true;
+        if (!FStateUnwritable) {
+            FStateUnwritable = true;
+            emit ErrorOccurred(QStringLiteral("the forwarder's state file \"%1\" cannot be written (%2): sending "
+                                              "goes on, but a restart sends again what was delivered since")
+                                   .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+        }
+        return;
+    }
+    FStateUnwritable = false;
+    FLastSaved = state;
 }
 
 void TShipper::Finish()

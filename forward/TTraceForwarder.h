@@ -47,13 +47,15 @@ class ORBALOG_FORWARD_EXPORT TTraceForwarder : public TComponent
     Q_PROPERTY(QString CaFile READ GetCaFile WRITE SetCaFile)
     Q_PROPERTY(QString CertFile READ GetCertFile WRITE SetCertFile)
     Q_PROPERTY(QString KeyFile READ GetKeyFile WRITE SetKeyFile)
+    Q_PROPERTY(int MaxMessageSize READ GetMaxMessageSize WRITE SetMaxMessageSize)
     // Last, so that a designed form sets it once the others are in place.
     Q_PROPERTY(bool Active READ GetActive WRITE SetActive NOTIFY ActiveChanged)
 
 public:
     explicit TTraceForwarder(QObject *AOwner = nullptr);
-    // Sends, for a moment, what it holds, then stops: what stays unsent is
-    // in the log, and the state file says from where.
+    // Sends, for a moment, what it holds, then stops, within 3 seconds
+    // whatever the collector does: what stays unsent is in the log, and the
+    // state file says from where.
     ~TTraceForwarder() override;
 
     QObject *GetTracer() const;
@@ -71,9 +73,20 @@ public:
     void SetCertFile(const QString &Value);
     QString GetKeyFile() const;
     void SetKeyFile(const QString &Value);
+    // The longest message sent, in bytes: a longer one is cut, ending with
+    // " [cut: N bytes]" (N: its length before). The default is what a stock
+    // rsyslog takes whole (its maxMessageSize); syslog-ng and journald take
+    // more. A collector given a longer message cuts it itself, and rsyslog
+    // may then take the rest for messages of their own. From MinMessageSize
+    // on; over udp:// and to local, 8 KiB at most whatever the value.
+    static constexpr int DefaultMaxMessageSize = 8096;
+    static constexpr int MinMessageSize = 480;
+    int GetMaxMessageSize() const;
+    void SetMaxMessageSize(int Value);
     bool GetActive() const;
     // Raises EForwarderError when the forwarder lacks what it needs. Setting
     // another property while active starts the forwarder again with it.
+    // Stopping takes 3 seconds at most, as the destructor.
     void SetActive(bool Value);
 
     // While active: whether the collector is connected, how many records it

@@ -1,0 +1,133 @@
+#pragma once
+// Small collectors on loopback for the forwarder's tests, each with one way
+// of behaving badly or well: one that reads octet-counted syslog messages
+// and keeps them, one that takes the connection and never reads, one that
+// streams bytes back without end, and RELP peers that never answer or
+// announce a frame of a gigabyte. They run on the test's thread: its event
+// loop must turn (QTest::qWait) for them to read or write.
+
+#include <QByteArray>
+#include <QList>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+class HostileCollector : public QObject
+{
+public:
+    enum Kind {
+        Reads,        // reads octet-counted messages and keeps them
+        NeverReads,   // takes the connection, reads nothing
+        StreamsBack,  // reads nothing, writes back without end
+        RelpSilent,   // takes the RELP session, never answers
+        RelpHugeFrame // answers the RELP open with a frame that says it holds a gigabyte
+    };
+
+    // Port 0: any free port. ReceiveBuffer > 0: the system's receive buffer
+    // of accepted connections, in bytes (no growing).
+    explicit HostileCollector(Kind Behaviour, quint16 Port = 0, int ReceiveBuffer = 0) : FKind(Behaviour)
+    {
+        if (ReceiveBuffer > 0) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const int on = 1;
+            ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &ReceiveBuffer, sizeof ReceiveBuffer);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(Port);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0
+                || !FServer.setSocketDescriptor(fd))
+                ::close(fd);
+        } else {
+            FServer.listen(QHostAddress::LocalHost, Port);
+        }
+        connect(&FServer, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = FServer.nextPendingConnection())
+                Accepted(socket);
+        });
+    }
+
+    bool IsListening() const { return FServer.isListening(); }
+    quint16 Port() const { return FServer.serverPort(); }
+    int Connections() const { return FConnections; }
+    const QList<QByteArray> &Messages() const { return FMessages; }
+    // Bytes the system took from it to send back.
+    qint64 BytesSentBack() const { return FSentBack; }
+    // Stops taking connections and drops those it has.
+    void Close()
+    {
+        FServer.close();
+        FSockets.clear();
+    }
+
+private:
+    void Accepted(QTcpSocket *Socket)
+    {
+        ++FConnections;
+        FSockets.emplace_back(Socket);
+        Socket->setParent(nullptr);
+        switch (FKind) {
+        case Reads:
+            connect(Socket, &QIODevice::readyRead, this, [this, Socket] { Read(Socket); });
+            break;
+        case NeverReads:
+        case RelpSilent:
+            Socket->setReadBufferSize(1);
+            break;
+        case StreamsBack:
+            Socket->setReadBufferSize(1);
+            connect(Socket, &QIODevice::bytesWritten, this, [this, Socket](qint64 Count) {
+                FSentBack += Count; // taken by the system: the forwarder's side has read what came before
+                Stream(Socket);
+            });
+            Stream(Socket);
+            break;
+        case RelpHugeFrame:
+            Socket->setReadBufferSize(1);
+            Socket->write("1 rsp 1000000000 200 OK\nrelp_version=0\n");
+            break;
+        }
+    }
+
+    void Read(QTcpSocket *Socket)
+    {
+        QByteArray &pending = FPending[Socket];
+        pending += Socket->readAll();
+        for (;;) {
+            const qsizetype space = pending.indexOf(' ');
+            if (space <= 0)
+                return;
+            bool ok = false;
+            const qsizetype length = pending.left(space).toLongLong(&ok);
+            if (!ok || pending.size() < space + 1 + length)
+                return;
+            FMessages << pending.mid(space + 1, length);
+            pending.remove(0, space + 1 + length);
+        }
+    }
+
+    void Stream(QTcpSocket *Socket)
+    {
+        static const QByteArray chunk(1 << 20, 'x');
+        while (Socket->bytesToWrite() < chunk.size()) {
+            if (Socket->write(chunk) <= 0)
+                return;
+        }
+    }
+
+    Kind FKind;
+    QTcpServer FServer;
+    std::vector<std::unique_ptr<QTcpSocket>> FSockets;
+    std::map<QTcpSocket *, QByteArray> FPending;
+    QList<QByteArray> FMessages;
+    int FConnections = 0;
+    qint64 FSentBack = 0;
+};
