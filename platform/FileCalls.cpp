@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -78,13 +79,24 @@ void SetFileCalls(const TFileCalls *Calls) noexcept
     Installed.store(Calls ? Calls : &System, std::memory_order_release);
 }
 
+// The system's own links to open files (/dev/stdout leads to
+// /proc/self/fd/1, which leads to a pipe or a terminal): nobody plants them,
+// and only the system can follow them on.
+static bool IsProcessLink(const QByteArray &Path)
+{
+    char *folder = ::realpath(FolderOf(Path).constData(), nullptr);
+    const bool inProc = folder != nullptr && std::strncmp(folder, "/proc/", 6) == 0;
+    ::free(folder);
+    return inProc;
+}
+
 bool FollowOwnLinks(const QByteArray &Path, QByteArray &Target)
 {
     Target = Path;
     for (int hop = 0; hop <= MaxLinks; ++hop) {
         struct stat st {};
-        if (::lstat(Target.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return true; // a file, or none yet
+        if (::lstat(Target.constData(), &st) != 0 || !S_ISLNK(st.st_mode) || IsProcessLink(Target))
+            return true; // a file, none yet, or the system's own link
         QByteArray next;
         if (hop == MaxLinks || !MayFollow(st, FolderOf(Target)) || !ReadLink(Target, next)) {
             errno = ELOOP;
@@ -110,9 +122,10 @@ int OpenWithoutPlantedLinks(const char *Path, int Flags, mode_t Mode)
         QByteArray target;
         if (!FollowOwnLinks(QByteArray(Path), target))
             return -1;
+        const int noFollow = IsProcessLink(target) ? 0 : O_NOFOLLOW;
         int fd;
         do
-            fd = FileCalls().Open(target.constData(), Flags | O_NOFOLLOW | O_CLOEXEC, Mode);
+            fd = FileCalls().Open(target.constData(), Flags | noFollow | O_CLOEXEC, Mode);
         while (fd < 0 && errno == EINTR);
         if (fd >= 0 || errno != ELOOP)
             return fd;

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -320,6 +321,24 @@ private Q_SLOTS:
         // The same folder open to everybody: the link is no longer followed.
         ::chmod(QFile::encodeName(folder).constData(), 0777);
         QVERIFY_THROWS_EXCEPTION(EInOutError, file.Append());
+    }
+
+    // The system's links to open files (/dev/stdout, /dev/fd/N) lead where
+    // they always did: nobody plants them.
+    void systemLinksToOpenFilesAreFollowed()
+    {
+        int ends[2];
+        QVERIFY(::pipe2(ends, O_NONBLOCK) == 0); // a read finds what is there, or fails
+        TTextFile file;
+        file.Assign(QStringLiteral("/dev/fd/%1").arg(ends[1]));
+        file.Rewrite();
+        file.WriteLn("through the pipe");
+        file.Close();
+        ::close(ends[1]);
+        char read[64] = {};
+        QCOMPARE(::read(ends[0], read, sizeof read), ssize_t(18));
+        ::close(ends[0]);
+        QCOMPARE(QByteArray(read), QByteArray("through the pipe\r\n"));
     }
 
     void crashFlushWritesWhatIsBuffered()
