@@ -27,13 +27,33 @@ public:
         NeverReads,   // takes the connection, reads nothing
         StreamsBack,  // reads nothing, writes back without end
         RelpSilent,   // takes the RELP session, never answers
-        RelpHugeFrame // answers the RELP open with a frame that says it holds a gigabyte
+        RelpHugeFrame, // answers the RELP open with a frame that says it holds a gigabyte
+        NeverAccepts   // its queue of connections is full: a connection is never made
     };
 
     // Port 0: any free port. ReceiveBuffer > 0: the system's receive buffer
     // of accepted connections, in bytes (no growing).
     explicit HostileCollector(Kind Behaviour, quint16 Port = 0, int ReceiveBuffer = 0) : FKind(Behaviour)
     {
+        if (Behaviour == NeverAccepts) {
+            // No room in the queue: the system drops what asks to connect.
+            FFull = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t length = sizeof address;
+            if (::bind(FFull, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(FFull, 0) != 0
+                || ::getsockname(FFull, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+                return;
+            FFullPort = ntohs(address.sin_port);
+            for (int i = 0; i < 3; ++i) {
+                auto filler = std::make_unique<QTcpSocket>();
+                filler->connectToHost(QHostAddress::LocalHost, FFullPort);
+                filler->waitForConnected(300);
+                FSockets.push_back(std::move(filler));
+            }
+            return;
+        }
         if (ReceiveBuffer > 0) {
             const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
             const int on = 1;
@@ -55,8 +75,15 @@ public:
         });
     }
 
-    bool IsListening() const { return FServer.isListening(); }
-    quint16 Port() const { return FServer.serverPort(); }
+    ~HostileCollector() override
+    {
+        FSockets.clear();
+        if (FFull >= 0)
+            ::close(FFull);
+    }
+
+    bool IsListening() const { return FKind == NeverAccepts ? FFullPort != 0 : FServer.isListening(); }
+    quint16 Port() const { return FKind == NeverAccepts ? FFullPort : FServer.serverPort(); }
     int Connections() const { return FConnections; }
     const QList<QByteArray> &Messages() const { return FMessages; }
     // Bytes the system took from it to send back.
@@ -80,6 +107,7 @@ private:
             break;
         case NeverReads:
         case RelpSilent:
+        case NeverAccepts:
             Socket->setReadBufferSize(1);
             break;
         case StreamsBack:
@@ -129,5 +157,7 @@ private:
     std::map<QTcpSocket *, QByteArray> FPending;
     QList<QByteArray> FMessages;
     int FConnections = 0;
+    int FFull = -1; // NeverAccepts: the listening socket
+    quint16 FFullPort = 0;
     qint64 FSentBack = 0;
 };

@@ -143,6 +143,9 @@ void TForwarderHostileTest::stopIsBoundedWhateverThePeer_data()
     QTest::newRow("RELP peer that never answers, destroyed") << int(HostileCollector::RelpSilent) << "relp" << true;
     QTest::newRow("RELP peer that never answers, deactivated") << int(HostileCollector::RelpSilent) << "relp" << false;
     QTest::newRow("RELP peer announcing a 1 GB frame") << int(HostileCollector::RelpHugeFrame) << "relp" << true;
+    // librelp's wait for the connection (3 s) is not cut short: the thread
+    // is left to end on its own.
+    QTest::newRow("RELP peer that never accepts") << int(HostileCollector::NeverAccepts) << "relp" << true;
     QTest::newRow("TCP peer that never reads") << int(HostileCollector::NeverReads) << "tcp" << true;
     QTest::newRow("TLS peer that never answers") << int(HostileCollector::NeverReads) << "tls" << false;
 }
@@ -174,7 +177,7 @@ void TForwarderHostileTest::stopIsBoundedWhateverThePeer()
             QCoreApplication::processEvents();
     }
     QTest::qWait(300); // the peer takes the connection
-    QVERIFY(peer.Connections() > 0);
+    QVERIFY(peer.Connections() > 0 || kind == HostileCollector::NeverAccepts);
 
     QElapsedTimer stopping;
     stopping.start();
