@@ -109,7 +109,9 @@ void TForwardProducer::RunStarted(const TLogRun &Run)
         // application ends.
         const TForwardState start{run->Device, run->Inode, Run.Offset, Run.FirstNumber - 1,
                                   Run.Offset, Run.FirstNumber - 1};
-        start.Write(TForwardState::PathFor(Run.Path, FCollectorTag));
+        const QString path = TForwardState::PathFor(Run.Path, FCollectorTag);
+        if (const int error = start.Write(path); error != 0 && !FQueue->StateFailureTold.exchange(true) && OnProblem)
+            OnProblem(TForwardState::WriteFailure(path, error));
     }
     FStartMarked = true;
     FLastNumber = Run.FirstNumber - 1;

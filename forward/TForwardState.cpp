@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace Orbalog {
@@ -81,6 +82,13 @@ int TForwardState::Write(const QString &Path) const
                                      static_cast<long long>(AckedEnd), AckedNumber,
                                      static_cast<long long>(LoggedEnd), LoggedNumber);
     return ReplaceFileWith(QFile::encodeName(Path), std::string_view(line, std::size_t(length)));
+}
+
+QString TForwardState::WriteFailure(const QString &Path, int Error)
+{
+    return QStringLiteral("the forwarder's state file \"%1\" cannot be written (%2): sending goes on, but a restart "
+                          "sends again what was delivered since")
+        .arg(Path, QString::fromLocal8Bit(std::strerror(Error)));
 }
 
 } // namespace Orbalog

@@ -41,6 +41,8 @@ struct TForwardState
     // is replaced, never written through. Answers 0, or errno when it could
     // not be written.
     int Write(const QString &Path) const;
+    // What to tell of a write that failed with Error.
+    static QString WriteFailure(const QString &Path, int Error);
 
     bool operator==(const TForwardState &) const = default;
 };

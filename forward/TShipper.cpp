@@ -3,7 +3,6 @@
 #include <QSocketNotifier>
 #include <QThread>
 
-#include <cstring>
 #include <ctime>
 
 namespace Orbalog {
@@ -342,15 +341,11 @@ void TShipper::SaveState(bool Force)
     if (const int error = state.Write(path); error != 0) {
         // Tried again at the next turn; told once until a write succeeds.
         FStateDirty = true;
-        if (!FStateUnwritable) {
-            FStateUnwritable = true;
-            emit ErrorOccurred(QStringLiteral("the forwarder's state file \"%1\" cannot be written (%2): sending "
-                                              "goes on, but a restart sends again what was delivered since")
-                                   .arg(path, QString::fromLocal8Bit(std::strerror(error))));
-        }
+        if (!FQueue->StateFailureTold.exchange(true))
+            emit ErrorOccurred(TForwardState::WriteFailure(path, error));
         return;
     }
-    FStateUnwritable = false;
+    FQueue->StateFailureTold.store(false);
     FLastSaved = state;
 }
 

@@ -97,7 +97,6 @@ private:
     TPosition FDurable;                // the last settled record
     TPosition FTaken;                  // the last one taken
     bool FStateDirty = false;
-    bool FStateUnwritable = false; // and said so
     std::optional<TForwardState> FLastSaved;
 
     std::shared_ptr<TLogRunFile> FSourceRun;

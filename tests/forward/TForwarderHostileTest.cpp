@@ -305,9 +305,37 @@ void TForwarderHostileTest::damagedStateFileIsReportedAndTheLogSent()
 }
 
 // A state file that cannot be written (here a folder holds its name) is
-// reported once, and delivery goes on with no record sent twice.
+// reported once, from the start even while nothing reaches the collector,
+// and delivery goes on with no record sent twice.
 void TForwarderHostileTest::unwritableStateFileIsReportedOnce()
 {
+    const auto told = [](const QSignalSpy &Errors) {
+        int times = 0;
+        for (const QList<QVariant> &error : Errors)
+            times += error.first().toString().contains(QStringLiteral("cannot be written")) ? 1 : 0;
+        return times;
+    };
+    {
+        HostileCollector away(HostileCollector::Reads);
+        const quint16 port = away.Port();
+        away.Close();
+        const QString log = F.path(QStringLiteral("away.log"));
+        QVERIFY(QDir().mkpath(StatePath(log, port) + QStringLiteral("/in-the-way")));
+        TTracing tracer;
+        tracer.FileName = log;
+        TTraceForwarder forwarder;
+        QSignalSpy errors(&forwarder, &TTraceForwarder::ErrorOccurred);
+        forwarder.SetTracer(&tracer);
+        forwarder.SetCollector(QStringLiteral("tcp://127.0.0.1:%1").arg(port));
+        forwarder.SetActive(true);
+        tracer.StartTrace();
+        tracer.Trace(1, "nobody listens");
+        QTRY_COMPARE_WITH_TIMEOUT(told(errors), 1, 5000);
+        QTest::qWait(500);
+        QCOMPARE(told(errors), 1);
+        tracer.StopTrace();
+    }
+
     HostileCollector collector(HostileCollector::Reads);
     QVERIFY(collector.IsListening());
     const QString log = F.path(QStringLiteral("unwritable.log"));
@@ -335,10 +363,7 @@ void TForwarderHostileTest::unwritableStateFileIsReportedOnce()
     for (const QByteArray &message : collector.Messages())
         QVERIFY2(numbers.insert(RecordNumberOf(message)).second, message.constData());
     QCOMPARE(int(numbers.size()), count + 3);
-    int told = 0;
-    for (const QList<QVariant> &error : errors)
-        told += error.first().toString().contains(QStringLiteral("cannot be written")) ? 1 : 0;
-    QCOMPARE(told, 1);
+    QCOMPARE(told(errors), 1);
     QVERIFY(forwarder.GetLastError().contains(QStringLiteral("cannot be written")));
 }
 
