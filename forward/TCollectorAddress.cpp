@@ -92,7 +92,8 @@ TCollectorAddress TCollectorAddress::Parse(const QString &Text)
         if (c.isSpace())
             Reject(Text, "a blank in the host");
         const bool allowed = c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-')
-                             || c == QLatin1Char('_') || (bracketed && (c == QLatin1Char(':') || c == QLatin1Char('%')));
+                             || c == QLatin1Char('_')
+                             || (bracketed && (c == QLatin1Char(':') || c == QLatin1Char('%')));
         if (!allowed)
             Reject(Text, "not a host name or address");
     }

@@ -259,8 +259,7 @@ bool TForwardProducer::RecordFollows(int Fd, const TForwardState &State)
 {
     TLogReader reader;
     TLogReader::TRecord record;
-    return reader.Read(Fd, State.AckedEnd, State.AckedNumber + 1, true, -1, record)
-           != TLogReader::TStatus::Mismatch;
+    return reader.Read(Fd, State.AckedEnd, State.AckedNumber + 1, true, -1, record) != TLogReader::TStatus::Mismatch;
 }
 
 } // namespace Orbalog

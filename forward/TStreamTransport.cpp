@@ -56,7 +56,8 @@ QSslKey ReadKey(const QString &Path)
 class TStreamTransport final : public TTransport
 {
 public:
-    explicit TStreamTransport(const TTransportSettings &Settings) : FSettings(Settings)
+    explicit TStreamTransport(const TTransportSettings &Settings)
+        : FSettings(Settings)
     {
         FAckTimer.setInterval(AckPoll);
         QObject::connect(&FAckTimer, &QTimer::timeout, [this] { Settle(); });
@@ -136,7 +137,8 @@ public:
             while (FSocket && IsOpen() && !FEnds.empty() && !deadline.hasExpired()) {
                 Settle();
                 if (!FEnds.empty())
-                    FSocket->waitForReadyRead(int(std::min<qint64>(AckPoll / 5, std::max<qint64>(1, deadline.remainingTime()))));
+                    FSocket->waitForReadyRead(
+                        int(std::min<qint64>(AckPoll / 5, std::max<qint64>(1, deadline.remainingTime()))));
             }
             Settle();
         }
@@ -262,7 +264,7 @@ private:
     std::uint64_t FQueued = 0;
     std::uint64_t FWritten = 0;
     std::deque<std::uint64_t> FEnds; // where each unsettled message ends in the stream
-    std::size_t FAgain = 0;          // at the break: how many of them the system never took
+    std::size_t FAgain = 0; // at the break: how many of them the system never took
     bool FClosing = false;
     QTimer FAckTimer;
 };

@@ -333,8 +333,8 @@ class TSaveLock
 {
 public:
     TSaveLock(const QString &FileName, const QString &Target)
-        : FFd(OpenWithoutPlantedLinks(QFile::encodeName(Target + QStringLiteral(".lock")).constData(),
-                                      O_RDWR | O_CREAT, 0666))
+        : FFd(OpenWithoutPlantedLinks(QFile::encodeName(Target + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT,
+                                      0666))
     {
         if (FFd.Get() < 0)
             SaveFailed(FileName, "cannot create its lock file", errno);

@@ -131,7 +131,8 @@ void TForwarderHostileTest::stateFileIsNeverWrittenThroughALink()
     QVERIFY(written.open(QIODevice::ReadOnly));
     QVERIFY(written.readAll().startsWith("orbalog-forward 1 "));
     // No temporary file is left behind.
-    const QStringList left = QDir(F.path(QString())).entryList({QFileInfo(state).fileName() + QStringLiteral(".new-*")});
+    const QStringList left
+        = QDir(F.path(QString())).entryList({QFileInfo(state).fileName() + QStringLiteral(".new-*")});
     QVERIFY2(left.isEmpty(), qPrintable(left.join(u' ')));
 }
 
@@ -227,7 +228,8 @@ void TForwarderHostileTest::bytesSentBackAreDropped()
     const qint64 grown = ResidentBytes() - before;
     qInfo("%lld bytes sent back, memory grew by %lld", sent, grown);
     QVERIFY2(sent >= 256 << 20, qPrintable(QStringLiteral("only %1 bytes went back").arg(sent)));
-    QVERIFY2(grown < 32 << 20, qPrintable(QStringLiteral("%1 bytes sent back, memory grew by %2").arg(sent).arg(grown)));
+    QVERIFY2(grown < 32 << 20,
+             qPrintable(QStringLiteral("%1 bytes sent back, memory grew by %2").arg(sent).arg(grown)));
     tracer.StopTrace();
 }
 
@@ -263,7 +265,9 @@ void TForwarderHostileTest::damagedStateFileIsReportedAndTheLogSent()
         tracer.StopTrace();
     }
     if (content == "@beyond") {
-        struct stat st {};
+        struct stat st
+        {
+        };
         QVERIFY(::stat(QFile::encodeName(log).constData(), &st) == 0);
         content = QStringLiteral("orbalog-forward 1 %1 %2 1000000 2000000000 2000000000 2000000001\n")
                       .arg(st.st_dev)

@@ -349,13 +349,16 @@ void TTraceForwarderTest::refusesWhatItCannotUse_data()
     QTest::newRow("leading zeros") << "tcp://127.0.0.1:00514" << port;
     QTest::newRow("line feed after the port") << "relp://127.0.0.1:514\n" << port;
     QTest::newRow("sign") << "tcp://127.0.0.1:+514" << port;
-    QTest::newRow("NUL inside the host") << QString(QStringLiteral("udp://127.0.0.1") + QChar(0) + QStringLiteral(".other.invalid:514"))
+    QTest::newRow("NUL inside the host") << QString(QStringLiteral("udp://127.0.0.1") + QChar(0)
+                                                    + QStringLiteral(".other.invalid:514"))
                                          << "control character";
-    QTest::newRow("control character") << "tcp://logs\x01.example.com:514" << "control character";
-    QTest::newRow("bidirectional override") << QStringLiteral("tcp://logs.\u202Emoc.elpmaxe:514") << "formatting character";
+    QTest::newRow("control character") << "tcp://logs\x01.example.com:514"
+                                       << "control character";
+    QTest::newRow("bidirectional override")
+        << QStringLiteral("tcp://logs.\u202Emoc.elpmaxe:514") << "formatting character";
     QTest::newRow("invisible joiner") << QStringLiteral("tcp://lo\u200Dgs.example.com:514") << "formatting character";
-    QTest::newRow("70,000-character host") << QStringLiteral("tcp://%1:514").arg(QString(70000, QLatin1Char('a')))
-                                            << "longer than 253 characters";
+    QTest::newRow("70,000-character host")
+        << QStringLiteral("tcp://%1:514").arg(QString(70000, QLatin1Char('a'))) << "longer than 253 characters";
 }
 
 // A Collector that names no transport is refused at once, with the forms that
@@ -946,14 +949,16 @@ void TTraceForwarderTest::stockCollectorTakesEveryRecordAsOneMessage()
     tracer.StopTrace();
 
     // The banner and the start marker are 0 and 1; the large records 2 to 5.
-    QVERIFY2(stock.WaitFor(transport, [&](const QList<QJsonObject> &Lines) {
-        return Collect(Lines, log).ByNumber.count(6) == 1;
-    }, 30000), stock.Output().constData());
+    QVERIFY2(stock.WaitFor(
+                 transport, [&](const QList<QJsonObject> &Lines) { return Collect(Lines, log).ByNumber.count(6) == 1; },
+                 30000),
+             stock.Output().constData());
     QTest::qWait(300);
     const QList<QJsonObject> lines = stock.Received(transport);
     // Every message the collector took is one the forwarder sent.
     for (const QJsonObject &line : lines) {
-        QVERIFY2(line.value(QStringLiteral("app")).toString() == AppName, qPrintable(line.value(QStringLiteral("app")).toString()));
+        QVERIFY2(line.value(QStringLiteral("app")).toString() == AppName,
+                 qPrintable(line.value(QStringLiteral("app")).toString()));
         QVERIFY(line.value(QStringLiteral("msgid")).toString() != QLatin1String("FORGED"));
     }
     const Arrived arrived = Collect(lines, log);
