@@ -8,6 +8,10 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QFile>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -32,9 +36,24 @@ public:
     };
 
     // Port 0: any free port. ReceiveBuffer > 0: the system's receive buffer
-    // of accepted connections, in bytes (no growing).
-    explicit HostileCollector(Kind Behaviour, quint16 Port = 0, int ReceiveBuffer = 0) : FKind(Behaviour)
+    // of accepted connections, in bytes (no growing). CertFile and KeyFile:
+    // TLS with that certificate (PEM files).
+    explicit HostileCollector(Kind Behaviour, quint16 Port = 0, int ReceiveBuffer = 0, const QString &CertFile = {},
+                              const QString &KeyFile = {})
+        : FKind(Behaviour)
     {
+        if (!CertFile.isEmpty()) {
+            auto server = std::make_unique<QSslServer>();
+            QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+            configuration.setLocalCertificateChain(QSslCertificate::fromPath(CertFile));
+            QFile key(KeyFile);
+            if (key.open(QIODevice::ReadOnly))
+                configuration.setPrivateKey(QSslKey(key.readAll(), QSsl::Rsa));
+            configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+            server->setSslConfiguration(configuration);
+            FServerOwned = std::move(server);
+        }
+        FServer = FServerOwned ? FServerOwned.get() : &FPlainServer;
         if (Behaviour == NeverAccepts) {
             // No room in the queue: the system drops what asks to connect.
             FFull = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -64,13 +83,13 @@ public:
             address.sin_port = htons(Port);
             address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
             if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0
-                || !FServer.setSocketDescriptor(fd))
+                || !FServer->setSocketDescriptor(fd))
                 ::close(fd);
         } else {
-            FServer.listen(QHostAddress::LocalHost, Port);
+            FServer->listen(QHostAddress::LocalHost, Port);
         }
-        connect(&FServer, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = FServer.nextPendingConnection())
+        connect(FServer, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket *socket = FServer->nextPendingConnection())
                 Accepted(socket);
         });
     }
@@ -82,8 +101,8 @@ public:
             ::close(FFull);
     }
 
-    bool IsListening() const { return FKind == NeverAccepts ? FFullPort != 0 : FServer.isListening(); }
-    quint16 Port() const { return FKind == NeverAccepts ? FFullPort : FServer.serverPort(); }
+    bool IsListening() const { return FKind == NeverAccepts ? FFullPort != 0 : FServer->isListening(); }
+    quint16 Port() const { return FKind == NeverAccepts ? FFullPort : FServer->serverPort(); }
     int Connections() const { return FConnections; }
     const QList<QByteArray> &Messages() const { return FMessages; }
     // Bytes the system took from it to send back.
@@ -91,7 +110,7 @@ public:
     // Stops taking connections and drops those it has.
     void Close()
     {
-        FServer.close();
+        FServer->close();
         FSockets.clear();
     }
 
@@ -112,11 +131,24 @@ private:
             break;
         case StreamsBack:
             Socket->setReadBufferSize(1);
-            connect(Socket, &QIODevice::bytesWritten, this, [this, Socket](qint64 Count) {
-                FSentBack += Count; // taken by the system: the forwarder's side has read what came before
+            // Counted once the system took the bytes: the forwarder's side
+            // has read what came before.
+            if (auto *tls = qobject_cast<QSslSocket *>(Socket)) {
+                connect(tls, &QSslSocket::encryptedBytesWritten, this, [this, Socket](qint64 Count) {
+                    FSentBack += Count;
+                    Stream(Socket);
+                });
+                if (!tls->isEncrypted())
+                    connect(tls, &QSslSocket::encrypted, this, [this, Socket] { Stream(Socket); });
+                else
+                    Stream(Socket);
+            } else {
+                connect(Socket, &QIODevice::bytesWritten, this, [this, Socket](qint64 Count) {
+                    FSentBack += Count;
+                    Stream(Socket);
+                });
                 Stream(Socket);
-            });
-            Stream(Socket);
+            }
             break;
         case RelpHugeFrame:
             Socket->setReadBufferSize(1);
@@ -145,14 +177,20 @@ private:
     void Stream(QTcpSocket *Socket)
     {
         static const QByteArray chunk(1 << 20, 'x');
-        while (Socket->bytesToWrite() < chunk.size()) {
+        const auto pending = [Socket] {
+            const auto *tls = qobject_cast<QSslSocket *>(Socket);
+            return Socket->bytesToWrite() + (tls != nullptr ? tls->encryptedBytesToWrite() : 0);
+        };
+        while (pending() < chunk.size()) {
             if (Socket->write(chunk) <= 0)
                 return;
         }
     }
 
     Kind FKind;
-    QTcpServer FServer;
+    QTcpServer FPlainServer;
+    std::unique_ptr<QTcpServer> FServerOwned; // a QSslServer for TLS
+    QTcpServer *FServer = nullptr;
     std::vector<std::unique_ptr<QTcpSocket>> FSockets;
     std::map<QTcpSocket *, QByteArray> FPending;
     QList<QByteArray> FMessages;

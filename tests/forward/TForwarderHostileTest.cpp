@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -69,6 +70,7 @@ private slots:
     void stateFileIsNeverWrittenThroughALink();
     void stopIsBoundedWhateverThePeer_data();
     void stopIsBoundedWhateverThePeer();
+    void bytesSentBackAreDropped_data();
     void bytesSentBackAreDropped();
     void damagedStateFileIsReportedAndTheLogSent_data();
     void damagedStateFileIsReportedAndTheLogSent();
@@ -200,18 +202,41 @@ void TForwarderHostileTest::stopIsBoundedWhateverThePeer()
     QVERIFY2(fields[5].toInt() < 19000, fields[5].constData());
 }
 
+void TForwarderHostileTest::bytesSentBackAreDropped_data()
+{
+    QTest::addColumn<QString>("transport");
+    QTest::newRow("tcp") << "tcp";
+    QTest::newRow("tls") << "tls";
+}
+
 // A collector that streams bytes back without end: they are read and
 // dropped, and the application's memory does not grow with them.
 void TForwarderHostileTest::bytesSentBackAreDropped()
 {
-    HostileCollector peer(HostileCollector::StreamsBack);
+    QFETCH(QString, transport);
+    const bool tls = transport == QLatin1String("tls");
+    const QString cert = F.path(QStringLiteral("collector.pem"));
+    const QString key = F.path(QStringLiteral("collector.key"));
+    if (tls) {
+        // A certificate of its own for 127.0.0.1, trusted as its own authority.
+        QProcess openssl;
+        openssl.setProcessChannelMode(QProcess::MergedChannels);
+        openssl.start(QStringLiteral("openssl"),
+                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "2",
+                       "-subj", "/CN=localhost", "-addext", "subjectAltName=IP:127.0.0.1"});
+        if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+            QSKIP(qPrintable(QStringLiteral("openssl cannot make a certificate: ") + openssl.readAll()));
+    }
+    HostileCollector peer(HostileCollector::StreamsBack, 0, 0, tls ? cert : QString(), tls ? key : QString());
     QVERIFY(peer.IsListening());
     TTracing tracer;
     tracer.FileName = F.path(QStringLiteral("back.log"));
     tracer.SetTraceLevel(2);
     TTraceForwarder forwarder;
     forwarder.SetTracer(&tracer);
-    forwarder.SetCollector(QStringLiteral("tcp://127.0.0.1:%1").arg(peer.Port()));
+    forwarder.SetCollector(QStringLiteral("%1://127.0.0.1:%2").arg(transport).arg(peer.Port()));
+    if (tls)
+        forwarder.SetCaFile(cert);
     forwarder.SetActive(true);
     tracer.StartTrace();
     QTRY_VERIFY_WITH_TIMEOUT(peer.Connections() > 0, 10000);
@@ -220,14 +245,15 @@ void TForwarderHostileTest::bytesSentBackAreDropped()
     const qint64 sentBefore = peer.BytesSentBack();
     QElapsedTimer streaming;
     streaming.start();
-    while (peer.BytesSentBack() - sentBefore < 256 << 20 && streaming.elapsed() < 60000) {
+    const qint64 amount = qint64(256) << 20;
+    while (peer.BytesSentBack() - sentBefore < amount && streaming.elapsed() < 60000) {
         tracer.Trace(1, "record while the collector streams");
         QTest::qWait(20);
     }
     const qint64 sent = peer.BytesSentBack() - sentBefore;
     const qint64 grown = ResidentBytes() - before;
-    qInfo("%lld bytes sent back, memory grew by %lld", sent, grown);
-    QVERIFY2(sent >= 256 << 20, qPrintable(QStringLiteral("only %1 bytes went back").arg(sent)));
+    qInfo("%lld bytes sent back in %lld ms, memory grew by %lld", sent, streaming.elapsed(), grown);
+    QVERIFY2(sent >= amount, qPrintable(QStringLiteral("only %1 bytes went back").arg(sent)));
     QVERIFY2(grown < 32 << 20,
              qPrintable(QStringLiteral("%1 bytes sent back, memory grew by %2").arg(sent).arg(grown)));
     tracer.StopTrace();
