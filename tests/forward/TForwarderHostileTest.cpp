@@ -245,7 +245,14 @@ void TForwarderHostileTest::bytesSentBackAreDropped()
     const qint64 sentBefore = peer.BytesSentBack();
     QElapsedTimer streaming;
     streaming.start();
-    const qint64 amount = qint64(256) << 20;
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer keeps freed memory aside (its quarantine, 256 MB
+    // at most): more goes back, so that memory held without bound shows.
+    constexpr qint64 quarantine = qint64(256) << 20;
+#else
+    constexpr qint64 quarantine = 0;
+#endif
+    const qint64 amount = (qint64(256) << 20) + 3 * quarantine;
     while (peer.BytesSentBack() - sentBefore < amount && streaming.elapsed() < 60000) {
         tracer.Trace(1, "record while the collector streams");
         QTest::qWait(20);
@@ -254,7 +261,7 @@ void TForwarderHostileTest::bytesSentBackAreDropped()
     const qint64 grown = ResidentBytes() - before;
     qInfo("%lld bytes sent back in %lld ms, memory grew by %lld", sent, streaming.elapsed(), grown);
     QVERIFY2(sent >= amount, qPrintable(QStringLiteral("only %1 bytes went back").arg(sent)));
-    QVERIFY2(grown < 32 << 20,
+    QVERIFY2(grown < (32 << 20) + quarantine,
              qPrintable(QStringLiteral("%1 bytes sent back, memory grew by %2").arg(sent).arg(grown)));
     tracer.StopTrace();
 }
