@@ -306,4 +306,15 @@ void CutTo(std::string &Message, std::size_t Limit)
     Message.resize(cut);
 }
 
+void CutMarked(std::string &Message, std::size_t Limit)
+{
+    if (Message.size() <= Limit)
+        return;
+    std::string mark = " [cut: ";
+    mark += std::to_string(Message.size());
+    mark += " bytes]";
+    CutTo(Message, Limit > mark.size() ? Limit - mark.size() : 0);
+    Message += mark;
+}
+
 } // namespace Orbalog::Syslog

@@ -90,5 +90,12 @@ void AppendLocal(std::string &Out, const TSource &Source, const TRecordFields &R
 void AppendOctetCounted(std::string &Out, std::string_view Message);
 // Cuts a message to Limit bytes, never inside a UTF-8 sequence.
 void CutTo(std::string &Message, std::size_t Limit);
+// Cuts a message longer than Limit bytes (at least CutMarkRoom) so that it
+// ends, within Limit, with a mark saying it was cut and how long it was:
+// " [cut: 1048612 bytes]". A collector that would cut it itself (or, as
+// rsyslog past its frame limit, split the rest into messages of their own)
+// receives one message, whole.
+inline constexpr std::size_t CutMarkRoom = 32;
+void CutMarked(std::string &Message, std::size_t Limit);
 
 } // namespace Orbalog::Syslog

@@ -86,6 +86,7 @@ public:
     }
 
     bool Rfc5424() const override { return FSettings.Address.Kind != TTransportKind::Local; }
+    std::size_t MessageLimit() const override { return Syslog::DatagramLimit; }
     std::size_t ToSendAgain(std::size_t) const override { return 0; }
 
 private:

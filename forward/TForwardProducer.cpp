@@ -1,5 +1,6 @@
 #include "TForwardProducer.h"
 #include "TForwardState.h"
+#include "TLogReader.h"
 
 #include <Orbalog/TTracerEngine.h>
 #include <Orbalog/private/Application.h>
@@ -108,7 +109,9 @@ void TForwardProducer::RunStarted(const TLogRun &Run)
         // application ends.
         const TForwardState start{run->Device, run->Inode, Run.Offset, Run.FirstNumber - 1,
                                   Run.Offset, Run.FirstNumber - 1};
-        start.Write(TForwardState::PathFor(Run.Path, FCollectorTag));
+        const QString path = TForwardState::PathFor(Run.Path, FCollectorTag);
+        if (const int error = start.Write(path); error != 0 && !FQueue->StateFailureTold.exchange(true) && OnProblem)
+            OnProblem(TForwardState::WriteFailure(path, error));
     }
     FStartMarked = true;
     FLastNumber = Run.FirstNumber - 1;
@@ -185,39 +188,78 @@ void TForwardProducer::EngineGone()
 // file's present end), are a run of their own, read back from the file.
 // When it names a file that is gone and records were still unsent, they are
 // a run without a file, which the reader reports as lost.
+//
+// A state file that is there but cannot be used (unreadable, damaged, or
+// naming records this file does not hold where it says) is reported, and
+// what the log proves stands for it: every record the file still holds is
+// sent, from its first; nothing is named lost on the state file's word.
 void TForwardProducer::TakeUpEarlierProcess(const QString &Path, std::int64_t Until)
 {
     FEarlierChecked = true;
-    const std::optional<TForwardState> state = TForwardState::Read(TForwardState::PathFor(Path, FCollectorTag));
-    if (!state)
-        return;
+    const QString statePath = TForwardState::PathFor(Path, FCollectorTag);
+    QString damage;
+    std::optional<TForwardState> state = TForwardState::Read(statePath, damage);
+    if (!state && damage.isEmpty())
+        return; // none: nothing before this forwarder is its to send
     auto run = std::make_shared<TLogRunFile>();
     run->Id = FQueue->NextRunId();
     run->Path = Path;
     run->AppTitle = AppTitle();
     run->Resumed = true;
-    run->Start = state->AckedEnd;
-    run->FirstNumber = state->AckedNumber + 1;
     run->Fd = OpenForReading(Path, run->Device, run->Inode);
     struct stat st {};
-    const bool same = run->Fd >= 0 && run->Device == state->Device && run->Inode == state->Inode
-                      && ::fstat(run->Fd, &st) == 0 && st.st_size >= state->AckedEnd;
-    if (same) {
+    const bool readable = run->Fd >= 0 && ::fstat(run->Fd, &st) == 0;
+    const bool same = state && readable && run->Device == state->Device && run->Inode == state->Inode;
+    if (same && (st.st_size < state->AckedEnd || !RecordFollows(run->Fd, *state))) {
+        damage = QStringLiteral("it names records this log does not hold where it says");
+        state.reset();
+    }
+    if (!state) {
+        if (OnProblem)
+            OnProblem(QStringLiteral("the forwarder's state file \"%1\" cannot be used (%2): every record the log "
+                                     "still holds is sent again")
+                          .arg(statePath, damage));
+        if (!readable) {
+            if (run->Fd >= 0)
+                ::close(run->Fd);
+            return;
+        }
+        run->Start = 0;
+        run->FirstNumber = 0;
+        run->EndOffset = Until >= 0 ? Until : std::int64_t(st.st_size);
+        run->EndNumber = -1; // numbered as the file says
+    } else if (same) {
+        run->Start = state->AckedEnd;
+        run->FirstNumber = state->AckedNumber + 1;
         run->EndOffset = Until >= 0 ? Until : std::int64_t(st.st_size);
         run->EndNumber = -1; // numbered as the file says
     } else {
         if (run->Fd >= 0)
             ::close(run->Fd);
         run->Fd = -1;
+        run->Start = state->AckedEnd;
+        run->FirstNumber = state->AckedNumber + 1;
         run->EndOffset = state->LoggedEnd;
         run->EndNumber = state->LoggedNumber + 1;
     }
-    if (run->EndOffset <= run->Start)
+    if (run->EndOffset <= run->Start) {
+        if (run->Fd >= 0)
+            ::close(run->Fd);
         return; // everything was acknowledged
+    }
     FEarlierPending = true;
     run->AwaitsSuccessor = true; // this process's first run follows at once
     run->Sealed.store(true, std::memory_order_release);
     FQueue->AddRun(std::move(run));
+}
+
+// Whether the file holds, where the state says the acknowledged records
+// end, the record the state says comes next (or nothing yet).
+bool TForwardProducer::RecordFollows(int Fd, const TForwardState &State)
+{
+    TLogReader reader;
+    TLogReader::TRecord record;
+    return reader.Read(Fd, State.AckedEnd, State.AckedNumber + 1, true, -1, record) != TLogReader::TStatus::Mismatch;
 }
 
 } // namespace Orbalog

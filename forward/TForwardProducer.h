@@ -6,12 +6,14 @@
 // Orbalog::Forward.
 
 #include "TForwardQueue.h"
+#include "TForwardState.h"
 
 #include <Orbalog/private/TTraceObserver.h>
 
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace Orbalog {
@@ -30,6 +32,9 @@ public:
     void Flushed() override;
     void EngineGone() override;
 
+    // Told, on the tracer's thread, of a state file that cannot be used.
+    std::function<void(const QString &Message)> OnProblem;
+
     // Null once the engine is gone.
     TTracerEngine *Engine() const { return FEngine; }
     // Ends the observation (on the tracer's thread): the current run is
@@ -41,6 +46,7 @@ private:
     void TellDropped();
     QString AppTitle() const;
     void TakeUpEarlierProcess(const QString &Path, std::int64_t Until);
+    static bool RecordFollows(int Fd, const TForwardState &State);
 
     std::shared_ptr<TForwardQueue> FQueue;
     TTracerEngine *FEngine;

@@ -219,6 +219,10 @@ public:
     }
     void DrainWake();
 
+    // Both sides write the state file: a failure to write it is told once,
+    // by whichever meets it first, until a write succeeds again.
+    std::atomic<bool> StateFailureTold{false};
+
 private:
     TRecordRing FRing;
     bool FHeadersOnly = false;

@@ -27,10 +27,22 @@ struct TForwardState
     std::int32_t LoggedNumber = -1;
 
     static QString PathFor(const QString &LogPath, const QString &CollectorTag);
-    static std::optional<TForwardState> Read(const QString &Path);
-    // Written whole under another name, then renamed: a crash leaves the old
-    // state or the new one. False when it could not be written.
-    bool Write(const QString &Path) const;
+    // The longest a state file can be, and the fewest bytes a record takes
+    // in a log ("%6d  " and CR LF).
+    static constexpr qsizetype MaxLine = 160;
+    static constexpr qint64 MinRecordBytes = 10;
+
+    // The state in the file at Path; none when there is no file, or when it
+    // is damaged (Damage then says how: unreadable, no state of ours, or
+    // numbers no log could back).
+    static std::optional<TForwardState> Read(const QString &Path, QString &Damage);
+    // Written whole into a fresh file of its own, then renamed: a crash
+    // leaves the old state or the new one, and a link planted under the name
+    // is replaced, never written through. Answers 0, or errno when it could
+    // not be written.
+    int Write(const QString &Path) const;
+    // What to tell of a write that failed with Error.
+    static QString WriteFailure(const QString &Path, int Error);
 
     bool operator==(const TForwardState &) const = default;
 };

@@ -14,9 +14,17 @@
 // leaves them to the forwarder to send again.
 //
 // librelp's calls block (at most its timeouts); the forwarder's thread makes
-// them, and a stop cuts them short.
+// them, and a stop cuts them short. librelp looks at its flag to stop only
+// between its waits, each as long as its timeout, and keeps its socket to
+// itself: a stop shuts down the sockets opened since the forwarder began to
+// connect that lead to the collector's port, which ends a wait at once. (A
+// second forwarder of the process to the same collector, connecting at that
+// moment, may see its connection broken: it connects again and loses
+// nothing.)
 
 #include "TTransport.h"
+
+#include <Orbalog/private/SocketCalls.h>
 
 #include <QByteArray>
 #include <QTimer>
@@ -24,6 +32,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdio>
+#include <mutex>
+#include <vector>
 
 #include <sys/socket.h>
 
@@ -139,7 +149,13 @@ public:
         Close();
     }
 
-    void Interrupt() override { std::atomic_ref<int>(FShutdown).store(1, std::memory_order_relaxed); }
+    void Interrupt() override
+    {
+        std::atomic_ref<int>(FShutdown).store(1, std::memory_order_relaxed);
+        const std::lock_guard<std::mutex> lock(FSocketsMutex);
+        if (FSocketsKnown)
+            ShutDownSocketsOpenedSince(FSocketsBefore, FSettings.Address.Port);
+    }
 
 private:
     static QString &LastError()
@@ -160,6 +176,12 @@ private:
     bool Connect()
     {
         LastError().clear();
+        {
+            std::vector<std::uint64_t> before = OpenSockets();
+            const std::lock_guard<std::mutex> lock(FSocketsMutex);
+            FSocketsBefore = std::move(before);
+            FSocketsKnown = true;
+        }
         relpRetVal result;
         if (FClient == nullptr || !FEverOpen) {
             DestroyClient();
@@ -207,6 +229,9 @@ private:
     relpEngine_t *FEngine = nullptr;
     relpClt_t *FClient = nullptr;
     alignas(std::atomic_ref<int>::required_alignment) int FShutdown = 0;
+    std::mutex FSocketsMutex; // against Interrupt
+    std::vector<std::uint64_t> FSocketsBefore; // open before librelp's socket was
+    bool FSocketsKnown = false;
     bool FOpen = false;
     bool FEverOpen = false;
     bool FForgotten = false;

@@ -139,6 +139,8 @@ void TShipper::Broken(const QString &Reason)
         FResend.push_front(std::move(FUnsettled.back()));
         FUnsettled.pop_back();
     }
+    if (!FTransport->KeepsUnsettled())
+        FUnsettled.clear(); // lost in flight
     if (Reason != FLastReason) {
         FLastReason = Reason;
         emit ErrorOccurred(Reason);
@@ -302,6 +304,7 @@ void TShipper::Format(const TShipItem &Item, TOutgoing &Out)
         else
             Syslog::AppendLocal(FMessage, FSourceFields, fields);
     }
+    Syslog::CutMarked(FMessage, std::min(FSettings.MaxMessageSize, FTransport->MessageLimit()));
     Out.Wire.clear();
     FTransport->Frame(Out.Wire, FMessage);
     Out.Position = TPosition{Item.Run, Item.End, Item.EndNumber};
@@ -312,7 +315,7 @@ void TShipper::Format(const TShipItem &Item, TOutgoing &Out)
 // housekeeping turn).
 void TShipper::SaveState(bool Force)
 {
-    if ((!FStateDirty && !Force) || !FDurable.Run)
+    if ((!FStateDirty && !Force) || !FDurable.Run || FAbandoned.load(std::memory_order_relaxed))
         return;
     FStateDirty = false;
     const TLogRunFile &run = *FDurable.Run;
@@ -334,8 +337,16 @@ void TShipper::SaveState(bool Force)
     }
     if (FLastSaved && *FLastSaved == state)
         return;
-    if (state.Write(TForwardState::PathFor(run.Path, FCollectorTag)))
-        FLastSaved = state;
+    const QString path = TForwardState::PathFor(run.Path, FCollectorTag);
+    if (const int error = state.Write(path); error != 0) {
+        // Tried again at the next turn; told once until a write succeeds.
+        FStateDirty = true;
+        if (!FQueue->StateFailureTold.exchange(true))
+            emit ErrorOccurred(TForwardState::WriteFailure(path, error));
+        return;
+    }
+    FQueue->StateFailureTold.store(false);
+    FLastSaved = state;
 }
 
 void TShipper::Finish()

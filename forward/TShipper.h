@@ -42,6 +42,9 @@ public:
     bool Connected() const { return FConnected.load(std::memory_order_relaxed); }
     qint64 Delivered() const { return FDelivered.load(std::memory_order_relaxed); }
     void Interrupt();
+    // The forwarder has given up waiting for the thread: from now on it
+    // writes no state file (a later start may have written its own).
+    void Abandon() { FAbandoned.store(true, std::memory_order_relaxed); }
 
     // On the shipper's thread (queued).
     Q_INVOKABLE void Start();
@@ -115,6 +118,7 @@ private:
     QDeadlineTimer FStopDeadline;
     QString FLastReason;
 
+    std::atomic<bool> FAbandoned{false};
     std::atomic<bool> FConnected{false};
     std::atomic<qint64> FDelivered{0};
 };

@@ -1,18 +1,27 @@
 // tcp:// and tls://: a byte stream to the collector, each message counted
-// (RFC 6587, RFC 5425). A message is settled once the system has taken its
-// last byte; what the system still held when the connection broke is lost in
-// flight, what Qt still held is sent again.
+// (RFC 6587, RFC 5425). A message is settled once the collector's system has
+// acknowledged its last byte (the socket's send queue, which the system
+// reports, no longer holds it): that is all a stream can know, since the
+// collector's program may still not have read it. When the connection
+// breaks, what Qt had not handed to the system yet is sent again; what the
+// system held unacknowledged is lost in flight, neither sent twice nor
+// counted delivered.
+//
+// Nothing the collector sends is needed: it is read and dropped, so that a
+// collector that streams bytes back holds no memory here.
 
 #include "SyslogMessage.h"
 #include "TTransport.h"
 
 #include <Orbalog/TTraceForwarder.h>
+#include <Orbalog/private/SocketCalls.h>
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
+#include <QTimer>
 
 #include <deque>
 
@@ -22,6 +31,13 @@ namespace {
 
 // More than this waiting in Qt's buffer, and the forwarder holds back.
 constexpr qint64 HighWater = 256 * 1024;
+// What Qt may hold of the collector's bytes before they are dropped.
+constexpr qint64 ReadBound = 16 * 1024;
+// How often the send queue is looked at while messages wait for the
+// collector's acknowledgement.
+constexpr int AckPoll = 50;
+// How long a stop waits for the collector to answer the end of a connection.
+constexpr int CloseWait = 300;
 
 QSslKey ReadKey(const QString &Path)
 {
@@ -40,7 +56,12 @@ QSslKey ReadKey(const QString &Path)
 class TStreamTransport final : public TTransport
 {
 public:
-    explicit TStreamTransport(const TTransportSettings &Settings) : FSettings(Settings) {}
+    explicit TStreamTransport(const TTransportSettings &Settings)
+        : FSettings(Settings)
+    {
+        FAckTimer.setInterval(AckPoll);
+        QObject::connect(&FAckTimer, &QTimer::timeout, [this] { Settle(); });
+    }
     ~TStreamTransport() override { Drop(); }
 
     void Open() override
@@ -52,8 +73,11 @@ public:
         FOpen = false;
         FQueued = 0;
         FWritten = 0;
+        FAgain = 0;
         FEnds.clear();
+        socket->setReadBufferSize(ReadBound);
         QObject::connect(socket, &QAbstractSocket::bytesWritten, socket, [this](qint64 Count) { Written(Count); });
+        QObject::connect(socket, &QIODevice::readyRead, socket, [this] { Discard(); });
         QObject::connect(socket, &QAbstractSocket::errorOccurred, socket,
                          [this](QAbstractSocket::SocketError) { Break(FSocket->errorString()); });
         QObject::connect(socket, &QAbstractSocket::disconnected, socket,
@@ -101,15 +125,36 @@ public:
         Syslog::AppendOctetCounted(Out, Message);
     }
 
+    // Sends what Qt holds and waits for the collector's acknowledgement, both
+    // within Milliseconds; then ends the connection in order (a TLS session
+    // with its closing message), waiting a moment for the collector's end.
     void Finish(int Milliseconds) override
     {
         if (IsOpen()) {
             QDeadlineTimer deadline(Milliseconds);
             while (FSocket && IsOpen() && FSocket->bytesToWrite() > 0 && !deadline.hasExpired())
                 FSocket->waitForBytesWritten(int(std::max<qint64>(1, deadline.remainingTime())));
+            while (FSocket && IsOpen() && !FEnds.empty() && !deadline.hasExpired()) {
+                Settle();
+                if (!FEnds.empty())
+                    FSocket->waitForReadyRead(
+                        int(std::min<qint64>(AckPoll / 5, std::max<qint64>(1, deadline.remainingTime()))));
+            }
+            Settle();
+        }
+        if (FSocket && IsOpen()) {
+            FClosing = true;
+            FSocket->disconnectFromHost();
+            if (FSocket->state() != QAbstractSocket::UnconnectedState)
+                FSocket->waitForDisconnected(CloseWait);
         }
         Drop();
     }
+
+    // Of the unsettled messages, those Qt had not handed to the system when
+    // the connection broke.
+    std::size_t ToSendAgain(std::size_t Unsettled) const override { return std::min(FAgain, Unsettled); }
+    bool KeepsUnsettled() const override { return false; }
 
 private:
     QSslConfiguration Configuration() const
@@ -132,16 +177,50 @@ private:
             OnOpened();
     }
 
-    void Written(qint64 Count)
+    // The stream's bytes the collector's system has surely acknowledged:
+    // those handed to the system less what its send queue still holds (over
+    // TLS, less the encrypted bytes Qt still holds too: each plain byte is
+    // at least one encrypted byte, so this never counts too much).
+    std::uint64_t Acknowledged() const
     {
-        FWritten += std::uint64_t(Count);
+        if (!FSocket)
+            return 0;
+        const std::int64_t queued = UnacknowledgedBytes(int(FSocket->socketDescriptor()));
+        if (queued < 0)
+            return FWritten; // not said: as far as the system took them
+        const std::uint64_t held = std::uint64_t(queued) + std::uint64_t(FSocket->encryptedBytesToWrite());
+        return FWritten > held ? FWritten - held : 0;
+    }
+
+    void Settle()
+    {
+        const std::uint64_t acknowledged = Acknowledged();
         std::size_t settled = 0;
-        while (!FEnds.empty() && FEnds.front() <= FWritten) {
+        while (!FEnds.empty() && FEnds.front() <= acknowledged) {
             FEnds.pop_front();
             ++settled;
         }
+        if (FEnds.empty())
+            FAckTimer.stop();
+        else if (!FAckTimer.isActive())
+            FAckTimer.start();
         if (settled > 0 && OnSettled)
             OnSettled(settled);
+    }
+
+    void Discard()
+    {
+        char scratch[4096];
+        while (FSocket && FSocket->bytesAvailable() > 0) {
+            if (FSocket->read(scratch, sizeof scratch) <= 0)
+                break;
+        }
+    }
+
+    void Written(qint64 Count)
+    {
+        FWritten += std::uint64_t(Count);
+        Settle();
         if (FWantWritable && FSocket && FSocket->bytesToWrite() <= HighWater / 2) {
             FWantWritable = false;
             if (OnWritable)
@@ -151,10 +230,14 @@ private:
 
     void Break(const QString &Reason)
     {
-        if (FBroken)
+        if (FBroken || FClosing)
             return;
         FBroken = true;
         FOpen = false;
+        FAckTimer.stop();
+        FAgain = 0;
+        for (const std::uint64_t end : FEnds)
+            FAgain += end > FWritten ? 1 : 0;
         if (OnBroken)
             OnBroken(Reason);
     }
@@ -169,6 +252,8 @@ private:
         socket->abort();
         socket->deleteLater();
         FOpen = false;
+        FClosing = false;
+        FAckTimer.stop();
     }
 
     TTransportSettings FSettings;
@@ -179,6 +264,9 @@ private:
     std::uint64_t FQueued = 0;
     std::uint64_t FWritten = 0;
     std::deque<std::uint64_t> FEnds; // where each unsettled message ends in the stream
+    std::size_t FAgain = 0; // at the break: how many of them the system never took
+    bool FClosing = false;
+    QTimer FAckTimer;
 };
 
 } // namespace

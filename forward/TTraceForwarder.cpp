@@ -87,6 +87,7 @@ int &TTraceForwarderPrivate::StopGrace()
 
 void TTraceForwarderPrivate::Start()
 {
+    ReapAbandoned();
     TTracerEngine &engine = EngineOf(FTracer);
     if (FCollector.isEmpty())
         Fail(QStringLiteral("the forwarder has no Collector"));
@@ -96,6 +97,7 @@ void TTraceForwarderPrivate::Start()
     settings.CertFile = FCertFile;
     settings.KeyFile = FKeyFile;
     settings.LocalSocket = LocalSocket();
+    settings.MaxMessageSize = std::size_t(FMaxMessageSize);
     if (settings.Address.Kind == TTransportKind::Tls) {
         if (!FCaFile.isEmpty())
             CheckPem(QStringLiteral("CaFile"), FCaFile, false);
@@ -123,28 +125,75 @@ void TTraceForwarderPrivate::Start()
     // after it, when its thread can no longer be reached: it stops first.
     AtApplicationEnd(&q, [this] { Stop(); });
     FProducer = std::make_unique<TForwardProducer>(FQueue, engine, tag);
+    // Met inside a start of the tracer: told once that call is over.
+    FProducer->OnProblem = [this](const QString &Message) {
+        FLastError = Message;
+        QMetaObject::invokeMethod(&q, [this, Message] { emit q.ErrorOccurred(Message); }, Qt::QueuedConnection);
+    };
 }
 
 // The tracer lets go first, so that the run ends where the log ends now;
 // the thread then sends what it can within the grace, and is cut short when
-// the network holds it longer.
+// the network holds it longer. A stop takes StopBound at most whatever the
+// collector does: a thread still held then by a call into the network (a
+// RELP collector that never answers waits out librelp's timeout) is left to
+// end on its own, with nothing more to say to the forwarder and no state
+// file to write, and is deleted once it has.
 void TTraceForwarderPrivate::Stop()
 {
+    ReapAbandoned();
     if (!FShipper)
         return;
     FProducer.reset();
-    const int grace = StopGrace();
+    QDeadlineTimer bound(StopBound);
+    const int grace = std::min(StopGrace(), StopBound - StopMargin);
     QMetaObject::invokeMethod(FShipper, "Stop", Qt::QueuedConnection, Q_ARG(int, grace));
-    if (!FThread->wait(QDeadlineTimer(grace + 2000))) {
+    bool ended = FThread->wait(QDeadlineTimer(std::min<qint64>(grace + StopMargin / 2, bound.remainingTime())));
+    if (!ended) {
         FShipper->Interrupt();
-        FThread->wait();
+        ended = FThread->wait(QDeadlineTimer(std::max<qint64>(0, bound.remainingTime() - StopMargin / 4)));
     }
     FDeliveredBefore += FShipper->Delivered();
-    delete FShipper;
+    if (ended) {
+        delete FShipper;
+        delete FThread;
+    } else {
+        FShipper->Abandon();
+        QObject::disconnect(FShipper, nullptr, &q, nullptr);
+        const std::lock_guard<std::mutex> lock(AbandonedMutex());
+        Abandoned().push_back({FThread, FShipper});
+    }
     FShipper = nullptr;
-    delete FThread;
     FThread = nullptr;
     FQueue.reset();
+}
+
+std::mutex &TTraceForwarderPrivate::AbandonedMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<TTraceForwarderPrivate::TAbandoned> &TTraceForwarderPrivate::Abandoned()
+{
+    static std::vector<TAbandoned> threads; // never destroyed while one still runs at the end
+    return threads;
+}
+
+void TTraceForwarderPrivate::ReapAbandoned()
+{
+    const std::lock_guard<std::mutex> lock(AbandonedMutex());
+    auto &threads = Abandoned();
+    for (auto i = threads.begin(); i != threads.end();) {
+        if (!i->Thread->isFinished()) {
+            ++i;
+            continue;
+        }
+        i->Thread->wait();
+        delete i->Shipper;
+        delete i->Thread;
+        i = threads.erase(i);
+    }
 }
 
 // ---- the component --------------------------------------------------------------
@@ -218,6 +267,22 @@ void TTraceForwarder::SetKeyFile(const QString &Value)
 {
     if (Value != d->FKeyFile)
         d->Change([&] { d->FKeyFile = Value; });
+}
+
+int TTraceForwarder::GetMaxMessageSize() const
+{
+    return d->FMaxMessageSize;
+}
+
+void TTraceForwarder::SetMaxMessageSize(int Value)
+{
+    if (Value == d->FMaxMessageSize)
+        return;
+    if (Value < MinMessageSize)
+        Fail(QStringLiteral("MaxMessageSize %1: less than the %2 bytes every syslog collector takes")
+                 .arg(Value)
+                 .arg(MinMessageSize));
+    d->Change([&] { d->FMaxMessageSize = Value; });
 }
 
 bool TTraceForwarder::GetActive() const

@@ -55,6 +55,8 @@ class ORBALOG_FORWARD_EXPORT TTraceForwarder : public TComponent
     Q_PROPERTY(QString CertFile READ GetCertFile WRITE SetCertFile)
     /// This side's key for tls:// (PEM): GetKeyFile and SetKeyFile.
     Q_PROPERTY(QString KeyFile READ GetKeyFile WRITE SetKeyFile)
+    /// The longest message sent, in bytes: GetMaxMessageSize and SetMaxMessageSize.
+    Q_PROPERTY(int MaxMessageSize READ GetMaxMessageSize WRITE SetMaxMessageSize)
     // Last, so that a designed form sets it once the others are in place.
     /// Whether it ships: GetActive and SetActive.
     Q_PROPERTY(bool Active READ GetActive WRITE SetActive NOTIFY ActiveChanged)
@@ -62,8 +64,9 @@ class ORBALOG_FORWARD_EXPORT TTraceForwarder : public TComponent
 public:
     /// An inactive forwarder owned by AOwner.
     explicit TTraceForwarder(QObject *AOwner = nullptr);
-    /// Sends, for a moment, what it holds, then stops: what stays unsent is
-    /// in the log, and the state file says from where.
+    /// Sends, for a moment, what it holds, then stops, within 3 seconds
+    /// whatever the collector does: what stays unsent is in the log, and the
+    /// state file says from where.
     ~TTraceForwarder() override;
 
     /// The tracer whose log is shipped; nullptr when none is set.
@@ -91,11 +94,26 @@ public:
     QString GetKeyFile() const;
     /// Sets KeyFile.
     void SetKeyFile(const QString &Value);
+    /// The longest message sent, in bytes: a longer one is cut, ending with
+    /// " [cut: N bytes]" (N: its length before). The default is what a stock
+    /// rsyslog takes whole (its maxMessageSize); syslog-ng and journald take
+    /// more. A collector given a longer message cuts it itself, and rsyslog
+    /// may then take the rest for messages of their own. From MinMessageSize
+    /// on; over udp:// and to local, 8 KiB at most whatever the value.
+    static constexpr int DefaultMaxMessageSize = 8096;
+    /// The smallest MaxMessageSize accepted: room for the header and some text.
+    static constexpr int MinMessageSize = 480;
+    /// The longest message sent, in bytes (see DefaultMaxMessageSize).
+    int GetMaxMessageSize() const;
+    /// Sets the longest message sent. Raises EForwarderError below
+    /// MinMessageSize.
+    void SetMaxMessageSize(int Value);
     /// Whether the forwarder ships the tracer's records.
     bool GetActive() const;
     /// Starts or stops shipping. Raises EForwarderError when the forwarder
     /// lacks what it needs. Setting another property while active starts the
-    /// forwarder again with it.
+    /// forwarder again with it. Stopping takes 3 seconds at most, as the
+    /// destructor.
     void SetActive(bool Value);
 
     /// While active: whether the collector is connected.

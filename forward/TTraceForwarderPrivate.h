@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class QThread;
 
@@ -53,6 +55,21 @@ public:
     static std::size_t &QueueCapacity();
     // How long a stop keeps sending what is at hand, in milliseconds.
     static int &StopGrace();
+    // The longest a stop takes, whatever the collector does, and the part of
+    // it kept for ending the thread once the grace is over.
+    static constexpr int StopBound = 3000;
+    static constexpr int StopMargin = 1000;
+
+    // Threads a stop could not wait for: each ends once the network call it
+    // is in returns.
+    struct TAbandoned
+    {
+        QThread *Thread;
+        TShipper *Shipper;
+    };
+    static std::mutex &AbandonedMutex();
+    static std::vector<TAbandoned> &Abandoned(); // under AbandonedMutex
+    static void ReapAbandoned();
 
     TTraceForwarder &q;
     QPointer<QObject> FTracer;
@@ -60,6 +77,7 @@ public:
     QString FCaFile;
     QString FCertFile;
     QString FKeyFile;
+    int FMaxMessageSize = TTraceForwarder::DefaultMaxMessageSize;
     bool FActive = false;
     QString FLastError;
     qint64 FDeliveredBefore = 0;

@@ -26,6 +26,7 @@ struct TTransportSettings
     QString CertFile;
     QString KeyFile;
     QString LocalSocket; // the system's syslog socket
+    std::size_t MaxMessageSize = 8096; // longer messages are cut (see TTraceForwarder)
 };
 
 class TTransport
@@ -52,10 +53,16 @@ public:
     virtual void Frame(std::string &Out, std::string_view Message) const;
     // Whether it sends the RFC 5424 form (all but the local socket).
     virtual bool Rfc5424() const { return true; }
+    // The longest message it can carry whole, framing aside.
+    virtual std::size_t MessageLimit() const { return SIZE_MAX; }
     // Of the messages sent and not yet settled, how many, the newest, the
     // forwarder sends again after a break (the rest the transport sends
     // itself, or they are lost in flight).
     virtual std::size_t ToSendAgain(std::size_t Unsettled) const { return Unsettled; }
+    // Whether the unsettled messages it does not send again stay its own to
+    // settle after a break (RELP resends them); else they were lost in
+    // flight, and are neither settled nor counted delivered.
+    virtual bool KeepsUnsettled() const { return true; }
     // Ends the connection in order, waiting at most Milliseconds for what it
     // holds to go out; settles what did.
     virtual void Finish(int Milliseconds);

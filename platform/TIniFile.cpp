@@ -4,6 +4,8 @@
 
 #include "IniLines.h"
 
+#include <Orbalog/private/FileCalls.h>
+
 #include <QByteArrayList>
 #include <QFile>
 #include <QFileInfo>
@@ -210,21 +212,18 @@ bool ReadInt32(const QString &Text, int &Value)
                                  + std::strerror(Error) + ")");
 }
 
-// The file the name stands for: symbolic links are followed (so that a link
-// stays in place) and the folder is taken in its canonical form, so that every
-// name of one file leads to one path, and to one lock.
-QString RealFile(const QString &FileName)
+// The file the name stands for: the symbolic links that may be followed are
+// (so that a link the user made stays in place; see FileCalls.h for which)
+// and the folder is taken in its canonical form, so that every name of one
+// file leads to one path, and to one lock. Planted: the way passes a link
+// another user planted, which a save refuses.
+QString RealFile(const QString &FileName, bool &Planted)
 {
-    QString path = QFileInfo(FileName).absoluteFilePath();
-    for (int hops = 0; hops < 40; ++hops) {
-        const QFileInfo info(path);
-        if (!info.isSymLink())
-            break;
-        path = info.symLinkTarget();
-    }
-    const QFileInfo info(path);
+    QByteArray target;
+    Planted = !FollowOwnLinks(QFile::encodeName(QFileInfo(FileName).absoluteFilePath()), target);
+    const QFileInfo info(QFile::decodeName(target));
     const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return folder.isEmpty() ? path : folder + u'/' + info.fileName();
+    return folder.isEmpty() ? info.filePath() : folder + u'/' + info.fileName();
 }
 
 // A save's temporary file: the target's name, this mark and six random characters.
@@ -334,8 +333,8 @@ class TSaveLock
 {
 public:
     TSaveLock(const QString &FileName, const QString &Target)
-        : FFd(::open(QFile::encodeName(Target + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC,
-                     0666))
+        : FFd(OpenWithoutPlantedLinks(QFile::encodeName(Target + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT,
+                                      0666))
     {
         if (FFd.Get() < 0)
             SaveFailed(FileName, "cannot create its lock file", errno);
@@ -435,10 +434,13 @@ void TIniFile::UpdateFile()
 {
     if (FChanges.empty())
         return;
-    const QString folder = QFileInfo(RealFile(FFileName)).absolutePath();
+    bool planted = false;
+    const QString folder = QFileInfo(RealFile(FFileName, planted)).absolutePath();
     if (const int error = MakeFolder(folder); error != 0)
         SaveFailed(FFileName, "cannot create its folder", error);
-    const QString target = RealFile(FFileName); // the folder exists now, in its canonical form
+    const QString target = RealFile(FFileName, planted); // the folder exists now, in its canonical form
+    if (planted)
+        SaveFailed(FFileName, "it is a symbolic link another user made, which is not followed", ELOOP);
 
     TSaveLock lock(FFileName, target);
     RemoveLeftovers(target);

@@ -154,7 +154,7 @@ void TTextFile::Append()
     Open(O_WRONLY | O_APPEND, "open for appending");
     if (FOffset == 0)
         return;
-    const int reader = ::open(FNativePath.constData(), O_RDONLY | O_CLOEXEC);
+    const int reader = OpenWithoutPlantedLinks(FNativePath.constData(), O_RDONLY, 0);
     char last = '\n';
     if (reader >= 0 && ::pread(reader, &last, 1, FOffset - 1) == 1 && last != '\n')
         WriteLn(std::string_view());
@@ -254,7 +254,7 @@ void TTextFile::Close()
 
 void TTextFile::Open(int Flags, const char *What)
 {
-    const int handle = OpenRetrying(FNativePath.constData(), Flags, 0666);
+    const int handle = OpenWithoutPlantedLinks(FNativePath.constData(), Flags, 0666);
     if (handle < 0)
         Fail(errno, What);
     const off_t end = (Flags & O_APPEND) != 0 ? ::lseek(handle, 0, SEEK_END) : 0;
@@ -289,13 +289,30 @@ void TTextFile::Adopt(int Handle, off_t Offset)
 //   fresh empty file in one rename (the name always holds the old file or the
 //   empty one), and the old file, still open here, is released on a thread
 //   of its own, where freeing its blocks holds nobody up;
-// - anything else (a link to a device, a file with other names, another
-//   owner, extended attributes or a group we cannot give the fresh file) is
-//   emptied in place with O_TRUNC.
+// - a symbolic link planted by another user (see FileCalls.h) is replaced
+//   by a fresh file in one rename, never written through;
+// - anything else (a link of the user's own, to a device, a file with other
+//   names, another owner, extended attributes or a group we cannot give the
+//   fresh file) is emptied in place with O_TRUNC.
 void TTextFile::OpenEmptied()
 {
     const char *path = FNativePath.constData();
     struct stat st {};
+    if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && IsPlantedLink(FNativePath)) {
+        const QByteArray fresh = FNativePath + ".orbalog-fresh";
+        ::unlink(fresh.constData()); // left by a process that died here
+        const int fd = OpenRetrying(fresh.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+        if (fd < 0)
+            Fail(errno, "create");
+        if (FileCalls().Rename(fresh.constData(), path) != 0) {
+            const int code = errno;
+            FileCalls().Close(fd);
+            ::unlink(fresh.constData());
+            Fail(code, "create");
+        }
+        Adopt(fd, 0);
+        return;
+    }
     if (::lstat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
         Open(O_WRONLY | O_CREAT | O_TRUNC, "create"); // a new file is not truncated
         return;
@@ -393,6 +410,8 @@ void TTextFile::Fail(int Code, const char *What) const
         reason = "file not assigned";
     else if (Code == EInOutError::FileNotOpen)
         reason = "file not open";
+    else if (Code == ELOOP)
+        reason = "a symbolic link another user made, which is not followed";
     else
         reason = std::strerror(Code);
     throw EInOutError(Code, "I/O error " + std::to_string(Code) + ": cannot " + What + " \"" + FPath.toStdString()

@@ -6,6 +6,7 @@
 #include <Orbalog/Exception.h>
 #include <Orbalog/TTracing.h>
 
+#include <QFileInfo>
 #include <QTest>
 
 using namespace Orbalog;
@@ -226,6 +227,31 @@ private Q_SLOTS:
         QVERIFY(!fx.read(fileName).contains("worth keeping"));
         // The error file is not copied; the fresh start emptied it.
         QVERIFY(!fx.read(QString(fileName).replace(".log", ".ERR").replace(".LOG", ".ERR")).contains("worth keeping"));
+    }
+
+    // A link under the name of the copy to make is replaced by the copy, never
+    // written through: the file it leads to is neither made nor changed.
+    void keptCopyNeverGoesThroughALink()
+    {
+        QVERIFY(QFile::link(fx.path("nowhere.txt"), fx.path("Trace0.log")));
+        fx.write("victim.txt", "precious");
+        QVERIFY(QFile::link(fx.path("victim.txt"), fx.path("Trace1.log")));
+        TTracing tracer;
+        tracer.FileName = "Trace.log";
+        tracer.AutoReset = true;
+        tracer.SaveOnError = true;
+        tracer.MaxSizeTrace = 400;
+        tracer.StartTrace();
+        for (int round = 0; round < 2; ++round) {
+            tracer.Trace(0, "the error worth keeping");
+            for (const qint64 start = tracer.RecordCount(); tracer.RecordCount() >= start;)
+                tracer.Trace(1, "padding the period");
+        }
+        tracer.StopTrace();
+        QVERIFY(!QFile::exists(fx.path("nowhere.txt")));
+        QCOMPARE(fx.read("victim.txt"), QByteArray("precious"));
+        QVERIFY(!QFileInfo(fx.path("Trace0.log")).isSymLink());
+        QVERIFY(fx.read("Trace0.log").contains("the error worth keeping"));
     }
 
     void tinyLimitDoesNotResetForever()

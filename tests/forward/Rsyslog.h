@@ -26,7 +26,12 @@
 class Rsyslog
 {
 public:
-    explicit Rsyslog(const QString &Folder) : FFolder(Folder) { QDir().mkpath(Folder + QStringLiteral("/work")); }
+    // DefaultLimits: rsyslog's own message and frame limits, as a stock
+    // collector has them (else messages of up to 64k are taken whole).
+    explicit Rsyslog(const QString &Folder, bool DefaultLimits = false) : FFolder(Folder), FDefaultLimits(DefaultLimits)
+    {
+        QDir().mkpath(Folder + QStringLiteral("/work"));
+    }
     ~Rsyslog() { Stop(); }
 
     // False, with the reason, when rsyslogd cannot be started here.
@@ -250,6 +255,8 @@ input(type="imuxsock" socket="@/log.sock" ruleset="local" ratelimit.interval="0"
                                    "template=\"fields\" flushOnTXEnd=\"on\" asyncWriting=\"off\") }\n")
                         .arg(QLatin1String(name));
         }
+        if (FDefaultLimits)
+            text.replace(QStringLiteral(" maxMessageSize=\"64k\""), QString());
         text.replace(QStringLiteral("%tcp"), QString::number(FPorts[Tcp]));
         text.replace(QStringLiteral("%tls"), QString::number(FPorts[Tls]));
         text.replace(QStringLiteral("%udp"), QString::number(FPorts[Udp]));
@@ -260,6 +267,7 @@ input(type="imuxsock" socket="@/log.sock" ruleset="local" ratelimit.interval="0"
     }
 
     QString FFolder;
+    bool FDefaultLimits = false;
     quint16 FPorts[4] = {0, 0, 0, 0};
     QProcess FProcess;
 };

@@ -230,6 +230,26 @@ private slots:
             Syslog::CutTo(message, std::size_t(limit));
             QCOMPARE(Bytes(message), QByteArray(kept));
         }
+
+        // A cut that says so: within the limit, at a character's edge, with
+        // the length before; a message within the limit as it was.
+        std::string euros;
+        for (int i = 0; i < 100; ++i)
+            euros += "\xE2\x82\xAC";
+        for (const std::size_t limit : {std::size_t(100), std::size_t(101), std::size_t(102), std::size_t(300)}) {
+            std::string message = euros;
+            Syslog::CutMarked(message, limit);
+            QCOMPARE(Bytes(message).size() <= qsizetype(limit), true);
+            if (limit >= euros.size()) {
+                QCOMPARE(message, euros);
+                continue;
+            }
+            QVERIFY2(Bytes(message).endsWith(" [cut: 300 bytes]"), message.c_str());
+            const QByteArray kept = Bytes(message).chopped(17);
+            QCOMPARE(kept.size() % 3, 0);
+            QVERIFY(kept.size() + 17 > qsizetype(limit) - 3);
+            QVERIFY(euros.starts_with(kept.toStdString()));
+        }
     }
 };
 

@@ -257,6 +257,9 @@ private slots:
     void followsTheWatchTracerOfTOrbalog();
     void silentCollectorLeavesTracingAlone_data();
     void silentCollectorLeavesTracingAlone();
+    void stockCollectorTakesEveryRecordAsOneMessage_data();
+    void stockCollectorTakesEveryRecordAsOneMessage();
+    void tlsSessionEndsWithItsClosingMessage();
 
 private:
     bool RequireCollector();
@@ -339,6 +342,23 @@ void TTraceForwarderTest::refusesWhatItCannotUse_data()
     QTest::newRow("no host") << "tls://:6514" << "no host";
     QTest::newRow("bare IPv6") << "tcp://::1:514" << "between brackets";
     QTest::newRow("local with more") << "local:/dev/log" << "unknown transport";
+    // The host contacted is the host written, and the port is digits alone.
+    const QString port = QStringLiteral("no number from 1 to 65535");
+    QTest::newRow("blank before the port") << "tcp://127.0.0.1: 514" << port;
+    QTest::newRow("blank after the port") << "tcp://127.0.0.1:514 " << port;
+    QTest::newRow("leading zeros") << "tcp://127.0.0.1:00514" << port;
+    QTest::newRow("line feed after the port") << "relp://127.0.0.1:514\n" << port;
+    QTest::newRow("sign") << "tcp://127.0.0.1:+514" << port;
+    QTest::newRow("NUL inside the host") << QString(QStringLiteral("udp://127.0.0.1") + QChar(0)
+                                                    + QStringLiteral(".other.invalid:514"))
+                                         << "control character";
+    QTest::newRow("control character") << "tcp://logs\x01.example.com:514"
+                                       << "control character";
+    QTest::newRow("bidirectional override")
+        << QStringLiteral("tcp://logs.\u202Emoc.elpmaxe:514") << "formatting character";
+    QTest::newRow("invisible joiner") << QStringLiteral("tcp://lo\u200Dgs.example.com:514") << "formatting character";
+    QTest::newRow("70,000-character host")
+        << QStringLiteral("tcp://%1:514").arg(QString(70000, QLatin1Char('a'))) << "longer than 253 characters";
 }
 
 // A Collector that names no transport is refused at once, with the forms that
@@ -352,9 +372,13 @@ void TTraceForwarderTest::refusesWhatItCannotUse()
         forwarder.SetCollector(collector);
         QFAIL("accepted");
     } catch (const Orbalog::EForwarderError &error) {
-        QVERIFY2(QString::fromStdString(error.Message()).contains(message), error.what());
-        QVERIFY2(QString::fromStdString(error.Message()).contains(QStringLiteral("expected tcp://host:port")),
-                 error.what());
+        const QString text = QString::fromStdString(error.Message());
+        QVERIFY2(text.contains(message), error.what());
+        QVERIFY2(text.contains(QStringLiteral("expected tcp://host:port")), error.what());
+        // The text is quoted shown, not as it is: nothing hidden, nothing huge.
+        QVERIFY2(text.size() < 400, error.what());
+        for (const QChar c : text)
+            QVERIFY2(c.category() != QChar::Other_Control && c.category() != QChar::Other_Format, error.what());
     }
     QVERIFY(forwarder.GetCollector().isEmpty());
     forwarder.SetCollector(QStringLiteral("tcp://[::1]:514")); // the bracketed form is fine
@@ -375,6 +399,8 @@ void TTraceForwarderTest::refusesWhatItCannotUse()
         QVERIFY2(QString::fromStdString(error.Message()).contains(QStringLiteral("CaFile")), error.what());
     }
     QVERIFY(!forwarder.GetActive());
+    QVERIFY_THROWS_EXCEPTION(Orbalog::EForwarderError, forwarder.SetMaxMessageSize(100));
+    QCOMPARE(forwarder.GetMaxMessageSize(), TTraceForwarder::DefaultMaxMessageSize);
 }
 
 void TTraceForwarderTest::shipsEveryRecord_data()
@@ -873,6 +899,103 @@ void TTraceForwarderTest::silentCollectorLeavesTracingAlone()
 
     forwarder.reset(); // returns: the stop gives up on the silent collector
     qDeleteAll(held);
+}
+
+void TTraceForwarderTest::stockCollectorTakesEveryRecordAsOneMessage_data()
+{
+    QTest::addColumn<QString>("transport");
+    QTest::newRow("tcp") << "tcp";
+    QTest::newRow("tls") << "tls";
+    QTest::newRow("relp") << "relp";
+}
+
+// An rsyslogd with its own limits (messages of 8096 bytes, frames of
+// 200000) receives records of any size as one message each: records that
+// hold whole syslog lines never become messages of their own at the
+// collector, and a cut message says it was cut.
+void TTraceForwarderTest::stockCollectorTakesEveryRecordAsOneMessage()
+{
+    QFETCH(QString, transport);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    Rsyslog stock(folder.path(), true);
+    QString why;
+    if (!stock.Start(why))
+        QSKIP(qPrintable(QStringLiteral("rsyslogd cannot be started: ") + why));
+
+    const QString log = F.path(QStringLiteral("large-%1.log").arg(transport));
+    TTracing tracer;
+    tracer.FileName = log;
+    tracer.SetTraceLevel(3);
+    TTraceForwarder forwarder;
+    forwarder.SetTracer(&tracer);
+    forwarder.SetCollector(stock.Collector(transport));
+    if (transport == QLatin1String("tls")) {
+        forwarder.SetCaFile(stock.CaFile());
+        forwarder.SetCertFile(stock.ClientCert());
+        forwarder.SetKeyFile(stock.ClientKey());
+    }
+    forwarder.SetActive(true);
+    tracer.StartTrace();
+    const std::string forged = "\n<13>1 2026-12-13T10:00:00.000000+00:00 forged-host forged-app 666 FORGED - forged\n";
+    const int sizes[] = {150 * 1000, 205 * 1000, 400 * 1000, 1000 * 1000};
+    for (const int size : sizes) {
+        std::string text = "large " + std::to_string(size);
+        while (text.size() < std::size_t(size))
+            text += forged;
+        tracer.Trace(1, "%s", text);
+    }
+    tracer.Trace(1, "%s", std::string("small after them"));
+    tracer.StopTrace();
+
+    // The banner and the start marker are 0 and 1; the large records 2 to 5.
+    QVERIFY2(stock.WaitFor(
+                 transport, [&](const QList<QJsonObject> &Lines) { return Collect(Lines, log).ByNumber.count(6) == 1; },
+                 30000),
+             stock.Output().constData());
+    QTest::qWait(300);
+    const QList<QJsonObject> lines = stock.Received(transport);
+    // Every message the collector took is one the forwarder sent.
+    for (const QJsonObject &line : lines) {
+        QVERIFY2(line.value(QStringLiteral("app")).toString() == AppName,
+                 qPrintable(line.value(QStringLiteral("app")).toString()));
+        QVERIFY(line.value(QStringLiteral("msgid")).toString() != QLatin1String("FORGED"));
+    }
+    const Arrived arrived = Collect(lines, log);
+    QCOMPARE(arrived.Repeats, 0);
+    for (qint32 number = 2; number <= 5; ++number) {
+        QVERIFY2(arrived.ByNumber.count(number) == 1, qPrintable(QString::number(number)));
+        const QJsonObject &line = arrived.ByNumber.at(number);
+        const QString message = MessageOf(line);
+        QVERIFY2(message.startsWith(QStringLiteral("large %1").arg(sizes[number - 2])), qPrintable(message.left(40)));
+        QVERIFY2(QRegularExpression(QStringLiteral(" \\[cut: \\d+ bytes\\]$")).match(message).hasMatch(),
+                 qPrintable(message.right(60)));
+        QVERIFY(line.value(QStringLiteral("raw")).toString().toUtf8().size() <= TTraceForwarder::DefaultMaxMessageSize);
+    }
+    QCOMPARE(MessageOf(arrived.ByNumber.at(6)), QStringLiteral("small after them"));
+    QVERIFY2(!stock.Output().contains("frame too large"), stock.Output().constData());
+}
+
+// A TLS session ends with its closing message: the collector sees an
+// orderly end, not a connection dropped.
+void TTraceForwarderTest::tlsSessionEndsWithItsClosingMessage()
+{
+    if (!RequireCollector())
+        QSKIP(qPrintable(QStringLiteral("rsyslogd cannot be started: ") + FNoCollector));
+    const QByteArray unterminated = "non-properly terminated";
+    const qsizetype before = FCollector->Output().count(unterminated);
+    const QString log = F.path(QStringLiteral("closing.log"));
+    for (int round = 0; round < 3; ++round) {
+        TTracing tracer;
+        TTraceForwarder forwarder;
+        Forward(tracer, forwarder, log, QStringLiteral("tls"));
+        tracer.StartTrace();
+        tracer.Trace(1, "round %d", round);
+        QVERIFY(QTest::qWaitFor([&] { return forwarder.GetDelivered() >= 3; }, 20000));
+        forwarder.SetActive(false);
+    }
+    QTest::qWait(1000); // the collector notes how each session ended
+    QCOMPARE(FCollector->Output().count(unterminated), before);
 }
 
 QTEST_MAIN(TTraceForwarderTest)

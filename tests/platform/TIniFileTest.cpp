@@ -112,6 +112,8 @@ private slots:
     void staleReaderKeepsOtherSections();
     void concurrentSavesKeepEverySection();
     void linkAndRealNameShareOneLock();
+    void plantedLinkIsNeverWrittenThrough_data();
+    void plantedLinkIsNeverWrittenThrough();
     void readOnlyFileIsNotReplaced();
     void leftoverOfAKilledSaveIsRemoved();
     void lockWaitIsBounded();
@@ -462,6 +464,43 @@ void TIniFileTest::linkAndRealNameShareOneLock()
             QVERIFY2(ini.ReadInteger(QStringLiteral("App%1").arg(i), QStringLiteral("Round%1").arg(round), -1) == round,
                      qPrintable(QStringLiteral("App%1 lost Round%2").arg(i).arg(round)));
     QCOMPARE(ini.ReadInteger(QStringLiteral("Start"), QStringLiteral("Key"), 0), 1);
+}
+
+void TIniFileTest::plantedLinkIsNeverWrittenThrough_data()
+{
+    QTest::addColumn<QString>("name"); // where another user plants the link
+    QTest::newRow("settings file") << QStringLiteral("ORBALOG.INI");
+    QTest::newRow("its lock") << QStringLiteral("ORBALOG.INI.lock");
+}
+
+// A link another user made under the settings file's name, or its lock's, is
+// not followed: the save is refused, naming why, and the file it leads to
+// is neither written nor created.
+void TIniFileTest::plantedLinkIsNeverWrittenThrough()
+{
+    QFETCH(QString, name);
+    const QString victim = FDir->filePath(QStringLiteral("victim"));
+    const QByteArray link = QFile::encodeName(FDir->filePath(name));
+    if (name.endsWith(QStringLiteral(".lock")))
+        WriteFile(FPath, "[App]\nTraceLevel=1\n");
+    else
+        WriteFile(victim, "precious\n");
+    if (::symlink(QFile::encodeName(victim).constData(), link.constData()) != 0 || ::lchown(link.constData(), 65534, 65534) != 0)
+        QSKIP("making a link of another user needs root");
+    TIniFile ini(FPath);
+    ini.WriteInteger(QStringLiteral("App"), QStringLiteral("TraceLevel"), 3);
+    try {
+        ini.UpdateFile();
+        QFAIL("saved through a planted link");
+    } catch (const EInOutError &e) {
+        QCOMPARE(e.ErrorCode(), ELOOP);
+        QVERIFY2(QString::fromStdString(e.Message()).contains(FPath), e.what());
+    }
+    if (name.endsWith(QStringLiteral(".lock")))
+        QVERIFY(!QFileInfo::exists(victim));
+    else
+        QCOMPARE(ReadFile(victim), QByteArray("precious\n"));
+    QVERIFY(QFileInfo(QFile::decodeName(link)).isSymLink());
 }
 
 void TIniFileTest::readOnlyFileIsNotReplaced()

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -33,6 +34,17 @@ struct stat statOf(const QString &Path)
     lstat(QFile::encodeName(Path).constData(), &st);
     return st;
 }
+
+// A symbolic link at Link to Target, owned by Owner (another user's needs
+// root: false otherwise).
+bool makeLink(const QString &Target, const QString &Link, uid_t Owner)
+{
+    const QByteArray link = QFile::encodeName(Link);
+    return ::symlink(QFile::encodeName(Target).constData(), link.constData()) == 0
+           && (Owner == ::geteuid() || ::lchown(link.constData(), Owner, Owner) == 0);
+}
+
+constexpr uid_t Nobody = 65534;
 
 } // namespace
 
@@ -226,6 +238,107 @@ private Q_SLOTS:
         file.WriteLn("last");
         file.Close();
         QCOMPARE(fx.read("pages.log"), expected + "last\r\n");
+    }
+
+    void plantedLinkIsNeverWrittenThrough_data()
+    {
+        QTest::addColumn<bool>("planted");  // the link is another user's, in a folder of ours
+        QTest::addColumn<bool>("append");   // else a rewrite
+        QTest::addColumn<bool>("dangling"); // its target does not exist
+        QTest::newRow("planted, rewritten") << true << false << false;
+        QTest::newRow("planted, appended to") << true << true << false;
+        QTest::newRow("planted, to no file, rewritten") << true << false << true;
+        QTest::newRow("planted, to no file, appended to") << true << true << true;
+        QTest::newRow("the user's own, rewritten") << false << false << false;
+        QTest::newRow("the user's own, appended to") << false << true << false;
+    }
+
+    // A link that someone else made under a log's name is never written
+    // through: a fresh start replaces it by a file of its own, an append
+    // refuses it. A link the user made leads to its file as before.
+    void plantedLinkIsNeverWrittenThrough()
+    {
+        QFETCH(bool, planted);
+        QFETCH(bool, append);
+        QFETCH(bool, dangling);
+        const QString victim = fx.path("victim.txt");
+        if (!dangling)
+            fx.write("victim.txt", "precious\n");
+        if (!makeLink(victim, fx.path("linked.log"), planted ? Nobody : ::geteuid())) {
+            QFile::remove(fx.path("linked.log"));
+            QSKIP("making a link of another user needs root");
+        }
+        TTextFile file;
+        file.Assign(fx.path("linked.log"));
+        if (planted && append) {
+            try {
+                file.Append();
+                QFAIL("appended through a planted link");
+            } catch (const EInOutError &e) {
+                QCOMPARE(e.ErrorCode(), ELOOP);
+                QVERIFY2(QString::fromStdString(e.Message()).contains(QStringLiteral("another user")), e.what());
+            }
+            QVERIFY(QFileInfo(fx.path("linked.log")).isSymLink());
+        } else {
+            if (append)
+                file.Append();
+            else
+                file.Rewrite();
+            file.WriteLn("record");
+            file.Close();
+        }
+        if (planted) {
+            QCOMPARE(QFileInfo::exists(victim), !dangling);
+            if (!dangling)
+                QCOMPARE(fx.read("victim.txt"), QByteArray("precious\n"));
+            if (!append) {
+                QVERIFY(!QFileInfo(fx.path("linked.log")).isSymLink());
+                QCOMPARE(fx.read("linked.log"), QByteArray("record\r\n"));
+            }
+        } else {
+            QVERIFY(QFileInfo(fx.path("linked.log")).isSymLink());
+            QCOMPARE(fx.read("victim.txt"), append ? QByteArray("precious\nrecord\r\n") : QByteArray("record\r\n"));
+        }
+    }
+
+    // A folder's owner's link in a folder nobody else may write is followed:
+    // nobody else could have made it.
+    void folderOwnersLinkIsFollowed()
+    {
+        const QString folder = fx.path("owned");
+        QVERIFY(QDir().mkpath(folder));
+        fx.write("target.txt", "");
+        if (!makeLink(fx.path("target.txt"), folder + "/owners.log", Nobody)
+            || ::chown(QFile::encodeName(folder).constData(), Nobody, Nobody) != 0)
+            QSKIP("making a link of another user needs root");
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        TTextFile file;
+        file.Assign(folder + "/owners.log");
+        file.Rewrite();
+        file.WriteLn("through");
+        file.Close();
+        QCOMPARE(fx.read("target.txt"), QByteArray("through\r\n"));
+        // The same folder open to everybody: the link is no longer followed.
+        ::chmod(QFile::encodeName(folder).constData(), 0777);
+        QVERIFY_THROWS_EXCEPTION(EInOutError, file.Append());
+    }
+
+    // The system's links to open files (/dev/stdout, /dev/fd/N) lead where
+    // they always did: nobody plants them.
+    void systemLinksToOpenFilesAreFollowed()
+    {
+        int ends[2];
+        QVERIFY(::pipe2(ends, O_NONBLOCK) == 0); // a read finds what is there, or fails
+        TTextFile file;
+        file.Assign(QStringLiteral("/dev/fd/%1").arg(ends[1]));
+        file.Rewrite();
+        file.WriteLn("through the pipe");
+        file.Close();
+        ::close(ends[1]);
+        char read[64] = {};
+        QCOMPARE(::read(ends[0], read, sizeof read), ssize_t(18));
+        ::close(ends[0]);
+        QCOMPARE(QByteArray(read), QByteArray("through the pipe\r\n"));
     }
 
     void crashFlushWritesWhatIsBuffered()
