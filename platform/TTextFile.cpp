@@ -113,6 +113,14 @@ bool SameKind(int Fd, int Old, const struct stat &Status) noexcept
     return ::fchmod(Fd, Status.st_mode & 07777) == 0;
 }
 
+// Creates Fresh, the empty file a replacing rename moves over the log's name:
+// anew, never through a link. Answers its handle or -1.
+int CreateFresh(const QByteArray &Fresh)
+{
+    ::unlink(Fresh.constData()); // left by a process that died here
+    return OpenRetrying(Fresh.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+}
+
 } // namespace
 
 TTextFile::TTextFile() = default;
@@ -300,8 +308,7 @@ void TTextFile::OpenEmptied()
     struct stat st {};
     if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && IsPlantedLink(FNativePath)) {
         const QByteArray fresh = FNativePath + ".orbalog-fresh";
-        ::unlink(fresh.constData()); // left by a process that died here
-        const int fd = OpenRetrying(fresh.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+        const int fd = CreateFresh(fresh);
         if (fd < 0)
             Fail(errno, "create");
         if (FileCalls().Rename(fresh.constData(), path) != 0) {
@@ -328,8 +335,7 @@ void TTextFile::OpenEmptied()
         const int old = OpenRetrying(path, O_RDWR | O_NOFOLLOW, 0);
         if (old >= 0) {
             const QByteArray fresh = FNativePath + ".orbalog-fresh";
-            ::unlink(fresh.constData()); // left by a process that died here
-            const int fd = OpenRetrying(fresh.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+            const int fd = CreateFresh(fresh);
             if (fd >= 0 && SameKind(fd, old, st) && FileCalls().Rename(fresh.constData(), path) == 0) {
                 Adopt(fd, 0);
                 CloseInBackground(old);
