@@ -3,7 +3,7 @@
 // tell them, lines arriving in the watch tracer's memo, and a window of lines
 // around the caret that a file of any size keeps small.
 
-#include "ViewerTestFiles.h"
+#include "BothViews.h"
 
 #include <Orbalog/TTextFileViewer.h>
 #include <Orbalog/TTraceMemo.h>
@@ -19,8 +19,6 @@
 using namespace Orbalog;
 
 namespace {
-
-enum class TKind { Memo, Viewer };
 
 struct TTold
 {
@@ -84,7 +82,6 @@ QString LineAt(QAccessibleTextInterface *Text, int Offset)
 
 } // namespace
 
-Q_DECLARE_METATYPE(TKind)
 
 class TTextViewAccessibleTest : public QObject
 {
@@ -105,9 +102,7 @@ private:
     TTextView &Make(TKind Kind, const QList<QByteArray> &Lines, QSize Size = {420, 240});
     QAccessibleTextInterface *TextOf(TTextView &View);
 
-    std::unique_ptr<QTemporaryDir> FDir;
-    std::unique_ptr<TTraceMemo> FMemo;
-    std::unique_ptr<TTextFileViewer> FViewer;
+    TBothViews FViews;
 };
 
 void TTextViewAccessibleTest::initTestCase()
@@ -119,42 +114,20 @@ void TTextViewAccessibleTest::initTestCase()
 
 void TTextViewAccessibleTest::init()
 {
-    FDir = std::make_unique<QTemporaryDir>();
+    FViews.SetUp();
     Told.clear();
 }
 
 void TTextViewAccessibleTest::cleanup()
 {
-    FMemo.reset();
-    FViewer.reset();
-    FDir.reset();
+    FViews.TearDown();
 }
 
 TTextView &TTextViewAccessibleTest::Make(TKind Kind, const QList<QByteArray> &Lines, QSize Size)
 {
-    TTextView *view = nullptr;
-    if (Kind == TKind::Memo) {
-        FMemo = std::make_unique<TTraceMemo>();
-        for (const QByteArray &line : Lines)
-            FMemo->Lines().Add(std::string_view(line.constData(), std::size_t(line.size())));
-        view = FMemo.get();
-    } else {
-        FViewer = std::make_unique<TTextFileViewer>();
-        const QString path = FDir->filePath(QStringLiteral("lines.log"));
-        WriteFile(path, Lines.join("\r\n"));
-        FViewer->SetFileName(path);
-        FViewer->SetIsOpen(true);
-        FViewer->CountLines();
-        view = FViewer.get();
-    }
-    view->resize(Size);
-    view->show();
-    if (!QTest::qWaitForWindowExposed(view))
-        qWarning("the view was not exposed");
-    view->setFocus();
-    QTest::qWait(40); // the memo's refresh
+    TTextView &view = FViews.Make(Kind, Lines, Size, nullptr, true);
     Told.clear();
-    return *view;
+    return view;
 }
 
 QAccessibleTextInterface *TTextViewAccessibleTest::TextOf(TTextView &View)

@@ -3,7 +3,7 @@
 // the selection are painted in the cells hit-testing uses, whatever font the
 // family falls back to, and the keys and the mouse work alike in both.
 
-#include "ViewerTestFiles.h"
+#include "BothViews.h"
 
 #include <Orbalog/TTextFileViewer.h>
 #include <Orbalog/TTraceMemo.h>
@@ -23,8 +23,6 @@
 using namespace Orbalog;
 
 namespace {
-
-enum class TKind { Memo, Viewer };
 
 struct TKey
 {
@@ -69,7 +67,6 @@ int Distance(QRgb A, QRgb B)
 
 } // namespace
 
-Q_DECLARE_METATYPE(TKind)
 Q_DECLARE_METATYPE(TKeys)
 
 class TTextViewTest : public QObject
@@ -98,55 +95,27 @@ private:
     QPoint CellPoint(TTextView &View, int Row, int Column, int Quarter = 1);
     void CopyAll(TKind Kind);
 
-    std::unique_ptr<QTemporaryDir> FDir;
-    std::unique_ptr<TTraceMemo> FMemo;
-    std::unique_ptr<TTextFileViewer> FViewer;
+    TBothViews FViews;
 };
 
 void TTextViewTest::init()
 {
-    FDir = std::make_unique<QTemporaryDir>();
+    FViews.SetUp();
 }
 
 void TTextViewTest::cleanup()
 {
-    FMemo.reset();
-    FViewer.reset();
-    FDir.reset();
+    FViews.TearDown();
 }
 
 TTextView &TTextViewTest::Make(TKind Kind, const QList<QByteArray> &Lines, QSize Size, const QFont *Font)
 {
-    TTextView *view = nullptr;
-    if (Kind == TKind::Memo) {
-        FMemo = std::make_unique<TTraceMemo>();
-        if (Font)
-            FMemo->setFont(*Font);
-        for (const QByteArray &line : Lines)
-            FMemo->Lines().Add(std::string_view(line.constData(), std::size_t(line.size())));
-        view = FMemo.get();
-    } else {
-        FViewer = std::make_unique<TTextFileViewer>();
-        if (Font)
-            FViewer->SetFixedFont(*Font);
-        const QString path = FDir->filePath(QStringLiteral("lines.log"));
-        WriteFile(path, Lines.join("\r\n"));
-        FViewer->SetFileName(path);
-        FViewer->SetIsOpen(true);
-        FViewer->CountLines();
-        view = FViewer.get();
-    }
-    view->resize(Size);
-    view->show();
-    if (!QTest::qWaitForWindowExposed(view))
-        qWarning("the view was not exposed");
-    QTest::qWait(40); // the memo's refresh
-    return *view;
+    return FViews.Make(Kind, Lines, Size, Font);
 }
 
 QFont TTextViewTest::ViewFont(TKind Kind) const
 {
-    return Kind == TKind::Memo ? FMemo->font() : FViewer->FixedFont();
+    return Kind == TKind::Memo ? FViews.Memo->font() : FViews.Viewer->FixedFont();
 }
 
 // A point in the cell of Row and Column: Quarter 1 in its left part, 3 in
@@ -162,11 +131,11 @@ void TTextViewTest::CopyAll(TKind Kind)
 {
     QGuiApplication::clipboard()->clear();
     if (Kind == TKind::Memo) {
-        FMemo->SelectAll();
-        FMemo->CopyToClipboard();
+        FViews.Memo->SelectAll();
+        FViews.Memo->CopyToClipboard();
     } else {
-        FViewer->SelectAll(true);
-        FViewer->CopyToClipboard();
+        FViews.Viewer->SelectAll(true);
+        FViews.Viewer->CopyToClipboard();
     }
 }
 
@@ -197,8 +166,8 @@ void TTextViewTest::sameBytesReadTheSame()
     QFETCH(QString, copied);
     TTextView &memo = Make(TKind::Memo, {bytes}, {420, 120});
     TTextView &viewer = Make(TKind::Viewer, {bytes}, {420, 120});
-    QCOMPARE(FMemo->Lines().Line(0), shown);
-    QCOMPARE(FViewer->PrintableLine(0, 1024), shown);
+    QCOMPARE(FViews.Memo->Lines().Line(0), shown);
+    QCOMPARE(FViews.Viewer->PrintableLine(0, 1024), shown);
     CopyAll(TKind::Memo);
     QCOMPARE(QGuiApplication::clipboard()->text(), copied);
     CopyAll(TKind::Viewer);
@@ -206,7 +175,7 @@ void TTextViewTest::sameBytesReadTheSame()
 
     // Painted in the same font, the line looks the same to the pixel.
     const QFont font = ViewFont(TKind::Viewer);
-    FMemo->setFont(font);
+    FViews.Memo->setFont(font);
     for (TTextView *view : {&memo, &viewer}) {
         TStateOf::Of(*view).MoveCaret({0, 0}, false);
         view->clearFocus();
@@ -449,7 +418,7 @@ void TTextViewTest::doubleClickWordIsTheSearchWord()
     if (kind != TKind::Viewer)
         return;
     // The search core agrees that the selection is a whole word where it lies.
-    TTextDocument &document = FViewer->Document();
+    TTextDocument &document = FViews.Viewer->Document();
     std::int64_t start = 0, end = 0;
     QVERIFY(document.ContentRange(0, start, end));
     const auto data = reinterpret_cast<const unsigned char *>(line.constData());
