@@ -252,7 +252,7 @@ void TPaletteRegistryTest::packageInfo()
     QCOMPARE(required, (QStringList{"Qt6::Core", "Qt6::Gui", "Qt6::PrintSupport", "Qt6::Widgets"}));
     const QJsonObject contains = info.value(QStringLiteral("Contains")).toObject();
     QCOMPARE(contains.keys(), (QStringList{"Orbalog::Core", "Orbalog::Widgets"}));
-    QCOMPARE(contains.value(QStringLiteral("Orbalog::Core")).toArray(), (QJsonArray{"platform", "engine"}));
+    QCOMPARE(contains.value(QStringLiteral("Orbalog::Core")).toArray(), (QJsonArray{"platform", "engine", "text"}));
     QVERIFY(contains.value(QStringLiteral("Orbalog::Widgets")).toArray().contains(QStringLiteral("package")));
 }
 

@@ -3,7 +3,7 @@
 // the file viewer, for tests that run each case on both: made, shown, and
 // past the memo's first refresh.
 
-#include "ViewerTestFiles.h"
+#include <TextTestFiles.h>
 
 #include <Orbalog/TTextFileViewer.h>
 #include <Orbalog/TTraceMemo.h>

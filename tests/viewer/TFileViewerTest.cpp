@@ -2,7 +2,7 @@
 // application's start.
 
 #include "ViewerApp.h"
-#include "ViewerTestFiles.h"
+#include <TextTestFiles.h>
 
 #include <Orbalog/TFileViewer.h>
 #include <Orbalog/private/TFindDialog.h>

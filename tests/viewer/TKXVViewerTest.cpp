@@ -2,7 +2,7 @@
 
 #include "PdfText.h"
 #include "ScriptedDialogs.h"
-#include "ViewerTestFiles.h"
+#include <TextTestFiles.h>
 
 #include <Orbalog/Exception.h>
 #include <Orbalog/TKXVViewer.h>

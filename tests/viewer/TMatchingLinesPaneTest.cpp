@@ -2,7 +2,7 @@
 // runs and as the file grows or is replaced, the painted list and its keys,
 // and Esc on a long pass.
 
-#include "ViewerTestFiles.h"
+#include <TextTestFiles.h>
 
 #include <Orbalog/private/TMatchingLinesList.h>
 #include <Orbalog/private/TMatchingLinesModel.h>

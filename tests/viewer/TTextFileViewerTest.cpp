@@ -2,7 +2,7 @@
 // a user would: wheel, search, copy. The keys and the mouse it shares with the
 // watch tracer are tried on both in TTextViewTest.
 
-#include "ViewerTestFiles.h"
+#include <TextTestFiles.h>
 
 #include <Orbalog/Exception.h>
 #include <Orbalog/TTextFileViewer.h>

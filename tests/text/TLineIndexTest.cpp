@@ -1,7 +1,7 @@
 // The line scanner, the compact line index, the background indexer and the
 // document built on them, without any widget.
 
-#include "ViewerTestFiles.h"
+#include <TextTestFiles.h>
 
 #include <Orbalog/Exception.h>
 #include <Orbalog/private/TFileReader.h>

@@ -2,7 +2,7 @@
 // log beside the error file, the names of kept copies, and the record found
 // in the log or in the copy it came from.
 
-#include "ViewerTestFiles.h"
+#include <TextTestFiles.h>
 
 #include <Orbalog/private/TErrorRecordLink.h>
 #include <Orbalog/private/TFileReader.h>

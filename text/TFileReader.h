@@ -7,7 +7,7 @@
 // pages vanish under a pass ends that pass with Shrunk instead of a SIGBUS.
 // Reads are safe from several threads at once.
 
-#include <Orbalog/OrbalogWidgetsExport.h>
+#include <Orbalog/OrbalogCoreExport.h>
 
 #include <QString>
 
@@ -17,7 +17,7 @@
 
 namespace Orbalog {
 
-class TFileReader
+class ORBALOG_CORE_EXPORT TFileReader
 {
 public:
     // How a pass over the file ended.

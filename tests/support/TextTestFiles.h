@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers that write the files the viewer tests read.
+// Small helpers that write the files the text and viewer tests read.
 
 #include <QByteArray>
 #include <QFile>

@@ -10,7 +10,7 @@
 // The search reads whole files, so a window runs it off the GUI thread
 // (TSearchTask) and may cancel it.
 
-#include <Orbalog/OrbalogWidgetsExport.h>
+#include <Orbalog/OrbalogCoreExport.h>
 
 #include <QByteArray>
 #include <QString>
@@ -24,7 +24,7 @@ namespace Orbalog {
 
 class TFileReader;
 
-class TErrorRecordLink
+class ORBALOG_CORE_EXPORT TErrorRecordLink
 {
 public:
     struct TErrorLine

@@ -3,7 +3,7 @@
 // line. The scan compares 64 bytes at a time and visits only the bytes that
 // end lines, so it runs at memory speed on typical logs.
 
-#include <Orbalog/OrbalogWidgetsExport.h>
+#include <Orbalog/OrbalogCoreExport.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +11,7 @@
 
 namespace Orbalog {
 
-class TLineScanner
+class ORBALOG_CORE_EXPORT TLineScanner
 {
 public:
     // Scans Data[0, Length), which lies at file offset Base, and appends to

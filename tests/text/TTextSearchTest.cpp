@@ -2,7 +2,7 @@
 // and window edges of a file, agreement with a plain search on random text,
 // and the portable and vector builds of its byte loops.
 
-#include "ViewerTestFiles.h"
+#include <TextTestFiles.h>
 
 #include <Orbalog/private/TFileReader.h>
 #include <Orbalog/private/TTextSearch.h>

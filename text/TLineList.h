@@ -4,7 +4,7 @@
 // before, so numbers that lie close together cost a byte or three each. One
 // thread appends while others read; each call takes the list's lock briefly.
 
-#include <Orbalog/OrbalogWidgetsExport.h>
+#include <Orbalog/OrbalogCoreExport.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +13,7 @@
 
 namespace Orbalog {
 
-class TLineList
+class ORBALOG_CORE_EXPORT TLineList
 {
 public:
     static constexpr std::size_t Group = 64;

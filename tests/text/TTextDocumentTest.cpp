@@ -2,7 +2,7 @@
 // the file emptied, truncated, rewritten or replaced under it, and the find
 // that runs off the GUI thread.
 
-#include "ViewerTestFiles.h"
+#include <TextTestFiles.h>
 
 #include <Orbalog/private/TTextDocument.h>
 

@@ -10,7 +10,7 @@
 // A run that finds the file shorter than what it has indexed stops and says
 // so (IsShrunk): the index no longer describes the file.
 
-#include <Orbalog/OrbalogWidgetsExport.h>
+#include <Orbalog/OrbalogCoreExport.h>
 #include <Orbalog/private/TextKernels.h>
 
 #include <QByteArray>
@@ -28,7 +28,7 @@ namespace Orbalog {
 class TFileReader;
 class TLineIndex;
 
-class TLineIndexer : public QObject
+class ORBALOG_CORE_EXPORT TLineIndexer : public QObject
 {
     Q_OBJECT
 

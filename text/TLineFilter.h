@@ -14,7 +14,7 @@
 // line's UTF-8 text; when the expression has text that every match must
 // contain, only the lines holding that text are given to it.
 
-#include <Orbalog/OrbalogWidgetsExport.h>
+#include <Orbalog/OrbalogCoreExport.h>
 #include <Orbalog/private/TLineList.h>
 #include <Orbalog/private/TSearchTask.h>
 
@@ -40,7 +40,7 @@ struct TFilterOptions
     bool RegularExpression = false;
 };
 
-class TLineFilter : public QObject
+class ORBALOG_CORE_EXPORT TLineFilter : public QObject
 {
     Q_OBJECT
 

@@ -18,7 +18,7 @@
 // a fingerprint of the bytes indexed: the file's first bytes and the last
 // ones before the end of the index.
 
-#include <Orbalog/OrbalogWidgetsExport.h>
+#include <Orbalog/OrbalogCoreExport.h>
 #include <Orbalog/private/TFileReader.h>
 #include <Orbalog/private/TLineDecoder.h>
 #include <Orbalog/private/TLineIndex.h>
@@ -37,7 +37,7 @@
 
 namespace Orbalog {
 
-class TTextDocument : public QObject
+class ORBALOG_CORE_EXPORT TTextDocument : public QObject
 {
     Q_OBJECT
 

@@ -12,7 +12,7 @@
 // longer hold the lines the index expects (the file was rewritten), the line
 // is reported missing and the index says it is stale.
 
-#include <Orbalog/OrbalogWidgetsExport.h>
+#include <Orbalog/OrbalogCoreExport.h>
 #include <Orbalog/private/TextKernels.h>
 
 #include <atomic>
@@ -25,7 +25,7 @@ namespace Orbalog {
 
 class TFileReader;
 
-class TLineIndex
+class ORBALOG_CORE_EXPORT TLineIndex
 {
 public:
     TLineIndex() = default;

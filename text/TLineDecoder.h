@@ -11,6 +11,8 @@
 // the walks over a file's blocks and over a line held in memory visit the
 // same units with the same visitors below.
 
+#include <Orbalog/OrbalogCoreExport.h>
+
 #include <QString>
 
 #include <cstddef>
@@ -19,7 +21,7 @@
 
 namespace Orbalog {
 
-class TLineDecoder
+class ORBALOG_CORE_EXPORT TLineDecoder
 {
 public:
     static constexpr int TabWidth = 8;

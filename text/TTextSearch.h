@@ -18,7 +18,7 @@
 // at a time, and checks the few candidates in full; plain ASCII patterns
 // take the same road at full speed.
 
-#include <Orbalog/OrbalogWidgetsExport.h>
+#include <Orbalog/OrbalogCoreExport.h>
 #include <Orbalog/private/TextKernels.h>
 
 #include <atomic>
@@ -32,7 +32,7 @@ namespace Orbalog {
 
 class TFileReader;
 
-class TTextSearch
+class ORBALOG_CORE_EXPORT TTextSearch
 {
 public:
     static constexpr std::size_t BlockSize = std::size_t(1) << 20; // read block when the file cannot be mapped

@@ -2,7 +2,7 @@
 // a line-by-line reading of the same file, the text an expression requires,
 // progress and cancel, and a filter that keeps up with a live file.
 
-#include "ViewerTestFiles.h"
+#include <TextTestFiles.h>
 
 #include <Orbalog/private/TLineFilter.h>
 #include <Orbalog/private/TTextDocument.h>

@@ -6,7 +6,7 @@
 // and when it ends the finishing step runs there too. Cancel stops the
 // work and waits for the thread, and its finishing step never runs.
 
-#include <Orbalog/OrbalogWidgetsExport.h>
+#include <Orbalog/OrbalogCoreExport.h>
 
 #include <QObject>
 #include <QTimer>
@@ -18,7 +18,7 @@
 
 namespace Orbalog {
 
-class TSearchTask : public QObject
+class ORBALOG_CORE_EXPORT TSearchTask : public QObject
 {
     Q_OBJECT
 
