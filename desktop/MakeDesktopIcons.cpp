@@ -1,10 +1,10 @@
 // Writes the product icon for the desktop's icon theme from the one drawing
-// the windows show (window/ProductIcon.xpm), so the two never differ:
+// the windows show (widgets/ProductIcon.xpm), so the two never differ:
 //     orbalog-make-desktop-icons FOLDER
 // gives FOLDER/hicolor/<N>x<N>/apps/orbalog-viewer.png for the usual sizes and
 // FOLDER/hicolor/scalable/apps/orbalog-viewer.svg, one square per pixel.
 
-#include "../window/ProductIcon.xpm"
+#include "../widgets/ProductIcon.xpm"
 
 #include <QColor>
 #include <QDir>
