@@ -28,7 +28,7 @@ done
 
 echo "== widget tests with the DejaVu fonts only"
 FONTCONFIG_FILE="$PWD/scripts/test/dejavu-only.conf" \
-  ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -L '^(watch|window|viewer|package)$'
+  ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -L '^(widgets|watch|window|viewer|package)$'
 
 if [ "${ORBALOG_SKIP_SANITIZED:-0}" != 1 ]; then
   sanitized="$build-sanitized"
