@@ -104,8 +104,9 @@ public:
     /// again. Raises EInOutError when a file cannot be created.
     void StartTrace();
     /// Continues an existing log: appends to both files, numbering on from this
-    /// tracer's last record, after the banner and a restart marker. Without a
-    /// log on disk it is StartTrace. Raises EInOutError as StartTrace does.
+    /// tracer's last record, after the banner and a restart marker. An error
+    /// file removed meanwhile is created anew. Without a log on disk it is
+    /// StartTrace. Raises EInOutError as StartTrace does.
     void RestartTrace();
     /// Ends the run: writes the end marker, hands both files to the system and
     /// closes them. Does nothing outside a run. Raises EInOutError.
