@@ -26,7 +26,6 @@ namespace Orbalog {
 
 class TTraceDisplay;
 class TTracerEnginePrivate;
-class TTracerExtraKeys;
 struct TTracerVariation;
 
 /// The settings, events and operations every tracer has (TTracing,
@@ -232,17 +231,16 @@ public:
 
 protected:
     /// For Orbalog's own tracer classes: Sender is the object events name;
-    /// Variation, Display and ExtraKeys are the tracer's own parts and
-    /// outlive the engine's use of them.
-    TTracerEngine(QObject *Sender, const TTracerVariation &Variation, TTraceDisplay *Display = nullptr,
-                  TTracerExtraKeys *ExtraKeys = nullptr);
+    /// Variation and Display are the tracer's own parts and outlive the
+    /// engine's use of them.
+    TTracerEngine(QObject *Sender, const TTracerVariation &Variation, TTraceDisplay *Display = nullptr);
     /// Hands over and closes the files of a run still active, without an end marker.
     ~TTracerEngine();
 
     /// Sets the application title that names the settings section.
     void SetAppTitle(const QString &Title);
-    /// For Orbalog's own tracer classes: the parts their constructors make late.
-    void SetVariationParts(TTraceDisplay *Display, TTracerExtraKeys *ExtraKeys);
+    /// For Orbalog's own tracer classes: the display their constructors make late.
+    void SetVariationParts(TTraceDisplay *Display);
 
     /// TraceLevel's value.
     quint16 FTraceLevel = 1;
