@@ -2,7 +2,7 @@
 
 #include <Orbalog/private/Application.h>
 #include <Orbalog/private/TIniFile.h>
-#include <Orbalog/private/TTracerExtraKeys.h>
+#include <Orbalog/private/TraceSettings.h>
 
 namespace Orbalog {
 
@@ -10,57 +10,67 @@ namespace {
 
 const QString SettingsFile = QStringLiteral("ORBALOG.INI");
 
+QVariant ReadValue(const TIniFile &Ini, const QString &Section, const TTraceSetting &Setting, const QVariant &Current)
+{
+    const QString key = QString::fromLatin1(Setting.Key);
+    switch (Setting.Kind) {
+    case TSettingKind::Flag:
+        return Ini.ReadBool(Section, key, Current.toBool());
+    case TSettingKind::Level:
+    case TSettingKind::Size:
+        return Ini.ReadInteger(Section, key, Current.toInt());
+    case TSettingKind::Text:
+    case TSettingKind::Date:
+        break;
+    }
+    return Ini.ReadString(Section, key, Current.toString());
+}
+
+void WriteValue(TIniFile &Ini, const QString &Section, const TTraceSetting &Setting, const QVariant &Value)
+{
+    const QString key = QString::fromLatin1(Setting.Key);
+    switch (Setting.Kind) {
+    case TSettingKind::Flag:
+        Ini.WriteBool(Section, key, Value.toBool());
+        return;
+    case TSettingKind::Level:
+    case TSettingKind::Size:
+        Ini.WriteInteger(Section, key, Value.toInt());
+        return;
+    case TSettingKind::Text:
+    case TSettingKind::Date:
+        break;
+    }
+    Ini.WriteString(Section, key, Value.toString());
+}
+
 } // namespace
 
+bool TTracerEnginePrivate::Keeps(const TTraceSetting &Setting) const
+{
+    return !Setting.WatchOnly || FVariation.WatchSettings;
+}
+
 // Every read takes the current value as its default, so whatever the file
-// lacks stays as it is. The levels come after the other values and the
-// disable date last, so it is judged with the AutoDisabling just read.
+// lacks stays as it is (the table's order: see TraceSettings).
 void TTracerEngine::Load()
 {
     if (d->FVariation.TitleOnLoad)
         d->FAppTitle = ApplicationTitle();
     const TIniFile ini(SettingsFile);
-    const QString &s = d->FAppTitle;
-    FileName = ini.ReadString(s, QStringLiteral("FileName"), FileName);
-    if (d->FExtraKeys)
-        d->FExtraKeys->ReadAfterFileName(ini, s);
-    AutoReset = ini.ReadBool(s, QStringLiteral("AutoReset"), AutoReset);
-    SaveOnError = ini.ReadBool(s, QStringLiteral("SaveOnError"), SaveOnError);
-    AutoFallBack = ini.ReadBool(s, QStringLiteral("AutoFallBack"), AutoFallBack);
-    AutoRestart = ini.ReadBool(s, QStringLiteral("AutoRestart"), AutoRestart);
-    AutoDisabling = ini.ReadBool(s, QStringLiteral("AutoDisabling"), AutoDisabling);
-    AlwaysCommit = ini.ReadBool(s, QStringLiteral("AlwaysCommit"), AlwaysCommit);
-    RestartLevel = Low16Bits(ini.ReadInteger(s, QStringLiteral("RestartLevel"), RestartLevel));
-    MaxSizeTrace = ini.ReadInteger(s, QStringLiteral("MaxSizeTrace"), MaxSizeTrace);
-    FallBackAfterLine = Low16Bits(ini.ReadInteger(s, QStringLiteral("FallBackAfterLine"), FallBackAfterLine));
-    FallBackLevel = Low16Bits(ini.ReadInteger(s, QStringLiteral("FallBackLevel"), FallBackLevel));
-    SetTraceLevel(Low16Bits(ini.ReadInteger(s, QStringLiteral("TraceLevel"), FTraceLevel)));
-    if (d->FExtraKeys)
-        d->FExtraKeys->ReadAfterTraceLevel(ini, s);
-    SetDisableDate(ini.ReadString(s, QStringLiteral("DisableOnDate"), d->FDisableOnDate));
+    for (const TTraceSetting &setting : TraceSettings()) {
+        if (d->Keeps(setting))
+            WriteSetting(*this, setting, ReadValue(ini, d->FAppTitle, setting, ReadSetting(*this, setting)));
+    }
 }
 
 void TTracerEngine::Save()
 {
     TIniFile ini(SettingsFile);
-    const QString &s = d->FAppTitle;
-    ini.WriteString(s, QStringLiteral("FileName"), FileName);
-    if (d->FExtraKeys)
-        d->FExtraKeys->WriteAfterFileName(ini, s);
-    ini.WriteBool(s, QStringLiteral("AutoReset"), AutoReset);
-    ini.WriteBool(s, QStringLiteral("SaveOnError"), SaveOnError);
-    ini.WriteBool(s, QStringLiteral("AutoFallBack"), AutoFallBack);
-    ini.WriteBool(s, QStringLiteral("AutoRestart"), AutoRestart);
-    ini.WriteBool(s, QStringLiteral("AutoDisabling"), AutoDisabling);
-    ini.WriteBool(s, QStringLiteral("AlwaysCommit"), AlwaysCommit);
-    ini.WriteInteger(s, QStringLiteral("FallBackLevel"), FallBackLevel);
-    ini.WriteInteger(s, QStringLiteral("MaxSizeTrace"), MaxSizeTrace);
-    ini.WriteInteger(s, QStringLiteral("FallBackAfterLine"), FallBackAfterLine);
-    ini.WriteInteger(s, QStringLiteral("RestartLevel"), RestartLevel);
-    ini.WriteInteger(s, QStringLiteral("TraceLevel"), FTraceLevel);
-    if (d->FExtraKeys)
-        d->FExtraKeys->WriteAfterTraceLevel(ini, s);
-    ini.WriteString(s, QStringLiteral("DisableOnDate"), d->FDisableOnDate);
+    for (const TTraceSetting &setting : TraceSettings()) {
+        if (d->Keeps(setting))
+            WriteValue(ini, d->FAppTitle, setting, ReadSetting(*this, setting));
+    }
     ini.UpdateFile();
 }
 

@@ -24,6 +24,7 @@ const TTracerVariation FileTracer{
     .NarrowFallBackCounter = false,
     .LoadOnStart = false,
     .TitleOnLoad = true,
+    .WatchSettings = false,
     .Emit = EmitTracerSignal<TDefaultTracing>,
 };
 

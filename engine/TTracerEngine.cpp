@@ -6,7 +6,6 @@
 #include <Orbalog/private/FileNames.h>
 #include <Orbalog/TComponent.h>
 #include <Orbalog/private/TTraceDisplay.h>
-#include <Orbalog/private/TTracerExtraKeys.h>
 
 #include <limits>
 
@@ -40,9 +39,8 @@ private:
 
 const std::string_view TTracerEngine::Banner = BannerText;
 
-TTracerEngine::TTracerEngine(QObject *Sender, const TTracerVariation &Variation, TTraceDisplay *Display,
-                             TTracerExtraKeys *ExtraKeys)
-    : d(std::make_unique<TTracerEnginePrivate>(*this, Sender, Variation, Display, ExtraKeys))
+TTracerEngine::TTracerEngine(QObject *Sender, const TTracerVariation &Variation, TTraceDisplay *Display)
+    : d(std::make_unique<TTracerEnginePrivate>(*this, Sender, Variation, Display))
 {
 }
 
@@ -65,12 +63,11 @@ TTracerEngine::~TTracerEngine()
 }
 
 TTracerEnginePrivate::TTracerEnginePrivate(TTracerEngine &Public, QObject *Sender, const TTracerVariation &Variation,
-                                           TTraceDisplay *Display, TTracerExtraKeys *ExtraKeys)
+                                           TTraceDisplay *Display)
     : q(Public)
     , FSender(Sender)
     , FVariation(Variation)
     , FDisplay(Display)
-    , FExtraKeys(ExtraKeys)
     , FOwnerTag(CurrentThreadTag())
     , FFastTag(CurrentThreadTag())
     , FAgent(std::make_unique<Agent>(*this, Sender))
@@ -79,10 +76,9 @@ TTracerEnginePrivate::TTracerEnginePrivate(TTracerEngine &Public, QObject *Sende
 
 TTracerEnginePrivate::~TTracerEnginePrivate() = default;
 
-void TTracerEngine::SetVariationParts(TTraceDisplay *Display, TTracerExtraKeys *ExtraKeys)
+void TTracerEngine::SetVariationParts(TTraceDisplay *Display)
 {
     d->FDisplay = Display;
-    d->FExtraKeys = ExtraKeys;
 }
 
 void TTracerEngine::StartTrace()

@@ -26,7 +26,6 @@ namespace Orbalog {
 
 class TTraceDisplay;
 class TTracerEnginePrivate;
-class TTracerExtraKeys;
 struct TTracerVariation;
 
 /// The settings, events and operations every tracer has (TTracing,
@@ -104,8 +103,9 @@ public:
     /// again. Raises EInOutError when a file cannot be created.
     void StartTrace();
     /// Continues an existing log: appends to both files, numbering on from this
-    /// tracer's last record, after the banner and a restart marker. Without a
-    /// log on disk it is StartTrace. Raises EInOutError as StartTrace does.
+    /// tracer's last record, after the banner and a restart marker. An error
+    /// file removed meanwhile is created anew. Without a log on disk it is
+    /// StartTrace. Raises EInOutError as StartTrace does.
     void RestartTrace();
     /// Ends the run: writes the end marker, hands both files to the system and
     /// closes them. Does nothing outside a run. Raises EInOutError.
@@ -231,17 +231,16 @@ public:
 
 protected:
     /// For Orbalog's own tracer classes: Sender is the object events name;
-    /// Variation, Display and ExtraKeys are the tracer's own parts and
-    /// outlive the engine's use of them.
-    TTracerEngine(QObject *Sender, const TTracerVariation &Variation, TTraceDisplay *Display = nullptr,
-                  TTracerExtraKeys *ExtraKeys = nullptr);
+    /// Variation and Display are the tracer's own parts and outlive the
+    /// engine's use of them.
+    TTracerEngine(QObject *Sender, const TTracerVariation &Variation, TTraceDisplay *Display = nullptr);
     /// Hands over and closes the files of a run still active, without an end marker.
     ~TTracerEngine();
 
     /// Sets the application title that names the settings section.
     void SetAppTitle(const QString &Title);
-    /// For Orbalog's own tracer classes: the parts their constructors make late.
-    void SetVariationParts(TTraceDisplay *Display, TTracerExtraKeys *ExtraKeys);
+    /// For Orbalog's own tracer classes: the display their constructors make late.
+    void SetVariationParts(TTraceDisplay *Display);
 
     /// TraceLevel's value.
     quint16 FTraceLevel = 1;

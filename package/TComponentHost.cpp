@@ -4,6 +4,7 @@
 #include <Orbalog/TComponent.h>
 #include <Orbalog/TPaletteRegistry.h>
 #include <Orbalog/private/TDialogRunner.h>
+#include <Orbalog/private/TraceSettings.h>
 
 #include <QPainter>
 #include <QStyle>
@@ -78,6 +79,24 @@ void TComponentHost::Apply(const char *Property, const QString &Value, const std
 quint16 TComponentHost::Clamped16(int Value)
 {
     return quint16(std::clamp(Value, 0, 0xFFFF));
+}
+
+QVariant TComponentHost::TracerSetting(const TTracerEngine &Engine, const char *Key)
+{
+    const TTraceSetting &setting = TraceSetting(Key);
+    const QVariant value = ReadSetting(Engine, setting);
+    return setting.Kind == TSettingKind::Level ? QVariant(value.toInt()) : value;
+}
+
+void TComponentHost::SetTracerSetting(TTracerEngine &Engine, const char *Key, const QVariant &Value)
+{
+    const TTraceSetting &setting = TraceSetting(Key);
+    if (setting.Kind == TSettingKind::Level)
+        WriteSetting(Engine, setting, Clamped16(Value.toInt()));
+    else if (setting.Kind == TSettingKind::Date)
+        Apply(Key, Value.toString(), [&] { WriteSetting(Engine, setting, Value); });
+    else
+        WriteSetting(Engine, setting, Value);
 }
 
 QSize TComponentHost::sizeHint() const

@@ -32,6 +32,7 @@
 
 #include <QPixmap>
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 
 #include <functional>
@@ -40,6 +41,7 @@
 namespace Orbalog {
 
 class TDialogRunner;
+class TTracerEngine;
 
 /// The widget that holds a palette component on a designed form and
 /// publishes its properties (see the file's description). GUI thread only.
@@ -94,6 +96,14 @@ protected:
 
     /// Value clamped into 0..65535.
     static quint16 Clamped16(int Value);
+
+    /// The tracer setting Key (a key of ORBALOG.INI, the name of the
+    /// property that publishes it) of Engine, as a host publishes it: a level
+    /// or a count as an int.
+    static QVariant TracerSetting(const TTracerEngine &Engine, const char *Key);
+    /// Sets the tracer setting Key of Engine: a level or a count clamped into
+    /// 0..65535, a date through Apply.
+    void SetTracerSetting(TTracerEngine &Engine, const char *Key, const QVariant &Value);
 
     /// Paints the bitmap while designed.
     void paintEvent(QPaintEvent *event) override;

@@ -13,107 +13,107 @@ TOrbalogHost::~TOrbalogHost() = default;
 
 QString TOrbalogHost::FileName() const
 {
-    return FOrbalog->GetLogFileName();
+    return TracerSetting(FOrbalog->WatchTracer(), "FileName").toString();
 }
 void TOrbalogHost::setFileName(const QString &Value)
 {
-    FOrbalog->SetLogFileName(Value);
+    SetTracerSetting(FOrbalog->WatchTracer(), "FileName", Value);
 }
 bool TOrbalogHost::ShowOnStart() const
 {
-    return FOrbalog->GetShowOnStart();
+    return TracerSetting(FOrbalog->WatchTracer(), "ShowOnStart").toBool();
 }
 void TOrbalogHost::setShowOnStart(bool Value)
 {
-    FOrbalog->SetShowOnStart(Value);
+    SetTracerSetting(FOrbalog->WatchTracer(), "ShowOnStart", Value);
 }
 bool TOrbalogHost::AlwaysCommit() const
 {
-    return FOrbalog->GetAllwaysCommit();
+    return TracerSetting(FOrbalog->WatchTracer(), "AlwaysCommit").toBool();
 }
 void TOrbalogHost::setAlwaysCommit(bool Value)
 {
-    FOrbalog->SetAllwaysCommit(Value);
+    SetTracerSetting(FOrbalog->WatchTracer(), "AlwaysCommit", Value);
 }
 QString TOrbalogHost::DisableOnDate() const
 {
-    return FOrbalog->GetDisableOnDate();
+    return TracerSetting(FOrbalog->WatchTracer(), "DisableOnDate").toString();
 }
 void TOrbalogHost::setDisableOnDate(const QString &Value)
 {
-    Apply("DisableOnDate", Value, [&] { FOrbalog->SetDisableOnDate(Value); });
+    SetTracerSetting(FOrbalog->WatchTracer(), "DisableOnDate", Value);
 }
 bool TOrbalogHost::AutoDisabling() const
 {
-    return FOrbalog->GetAutoDisabling();
+    return TracerSetting(FOrbalog->WatchTracer(), "AutoDisabling").toBool();
 }
 void TOrbalogHost::setAutoDisabling(bool Value)
 {
-    FOrbalog->SetAutoDisabling(Value);
+    SetTracerSetting(FOrbalog->WatchTracer(), "AutoDisabling", Value);
 }
 bool TOrbalogHost::AutoRestart() const
 {
-    return FOrbalog->GetAutoRestart();
+    return TracerSetting(FOrbalog->WatchTracer(), "AutoRestart").toBool();
 }
 void TOrbalogHost::setAutoRestart(bool Value)
 {
-    FOrbalog->SetAutoRestart(Value);
+    SetTracerSetting(FOrbalog->WatchTracer(), "AutoRestart", Value);
 }
 int TOrbalogHost::RestartLevel() const
 {
-    return FOrbalog->GetRestartLevel();
+    return TracerSetting(FOrbalog->WatchTracer(), "RestartLevel").toInt();
 }
 void TOrbalogHost::setRestartLevel(int Value)
 {
-    FOrbalog->SetRestartLevel(Clamped16(Value));
+    SetTracerSetting(FOrbalog->WatchTracer(), "RestartLevel", Value);
 }
 bool TOrbalogHost::AutoReset() const
 {
-    return FOrbalog->GetAutoReset();
+    return TracerSetting(FOrbalog->WatchTracer(), "AutoReset").toBool();
 }
 void TOrbalogHost::setAutoReset(bool Value)
 {
-    FOrbalog->SetAutoReset(Value);
+    SetTracerSetting(FOrbalog->WatchTracer(), "AutoReset", Value);
 }
 int TOrbalogHost::MaxSizeTrace() const
 {
-    return FOrbalog->GetMaxSizeTrace();
+    return TracerSetting(FOrbalog->WatchTracer(), "MaxSizeTrace").toInt();
 }
 void TOrbalogHost::setMaxSizeTrace(int Value)
 {
-    FOrbalog->SetMaxSizeTrace(Value);
+    SetTracerSetting(FOrbalog->WatchTracer(), "MaxSizeTrace", Value);
 }
 bool TOrbalogHost::SaveOnError() const
 {
-    return FOrbalog->GetSaveOnError();
+    return TracerSetting(FOrbalog->WatchTracer(), "SaveOnError").toBool();
 }
 void TOrbalogHost::setSaveOnError(bool Value)
 {
-    FOrbalog->SetSaveOnError(Value);
+    SetTracerSetting(FOrbalog->WatchTracer(), "SaveOnError", Value);
 }
 bool TOrbalogHost::AutoFallBack() const
 {
-    return FOrbalog->GetAutoStop();
+    return TracerSetting(FOrbalog->WatchTracer(), "AutoFallBack").toBool();
 }
 void TOrbalogHost::setAutoFallBack(bool Value)
 {
-    FOrbalog->SetAutoStop(Value);
+    SetTracerSetting(FOrbalog->WatchTracer(), "AutoFallBack", Value);
 }
 int TOrbalogHost::FallBackLevel() const
 {
-    return FOrbalog->GetDefaultTraceLevel();
+    return TracerSetting(FOrbalog->WatchTracer(), "FallBackLevel").toInt();
 }
 void TOrbalogHost::setFallBackLevel(int Value)
 {
-    FOrbalog->SetDefaultTraceLevel(Clamped16(Value));
+    SetTracerSetting(FOrbalog->WatchTracer(), "FallBackLevel", Value);
 }
 int TOrbalogHost::FallBackAfterLine() const
 {
-    return FOrbalog->GetMaxLine();
+    return TracerSetting(FOrbalog->WatchTracer(), "FallBackAfterLine").toInt();
 }
 void TOrbalogHost::setFallBackAfterLine(int Value)
 {
-    FOrbalog->SetMaxLine(Clamped16(Value));
+    SetTracerSetting(FOrbalog->WatchTracer(), "FallBackAfterLine", Value);
 }
 int TOrbalogHost::LinesStored() const
 {
@@ -125,19 +125,19 @@ void TOrbalogHost::setLinesStored(int Value)
 }
 int TOrbalogHost::TraceLevel() const
 {
-    return FOrbalog->GetTraceLevel();
+    return TracerSetting(FOrbalog->WatchTracer(), "TraceLevel").toInt();
 }
 void TOrbalogHost::setTraceLevel(int Value)
 {
-    FOrbalog->SetTraceLevel(Clamped16(Value));
+    SetTracerSetting(FOrbalog->WatchTracer(), "TraceLevel", Value);
 }
 int TOrbalogHost::WatchLevel() const
 {
-    return FOrbalog->GetWatchLevel();
+    return TracerSetting(FOrbalog->WatchTracer(), "WatchLevel").toInt();
 }
 void TOrbalogHost::setWatchLevel(int Value)
 {
-    FOrbalog->SetWatchLevel(Clamped16(Value));
+    SetTracerSetting(FOrbalog->WatchTracer(), "WatchLevel", Value);
 }
 bool TOrbalogHost::ShowTrace() const
 {

@@ -14,107 +14,107 @@ void TTracerHost::AdoptTracer(QObject *Component, TTracerEngine *Engine)
 
 QString TTracerHost::FileName() const
 {
-    return FEngine->FileName;
+    return TracerSetting(*FEngine, "FileName").toString();
 }
 void TTracerHost::setFileName(const QString &Value)
 {
-    FEngine->FileName = Value;
+    SetTracerSetting(*FEngine, "FileName", Value);
 }
 bool TTracerHost::AutoRestart() const
 {
-    return FEngine->AutoRestart;
+    return TracerSetting(*FEngine, "AutoRestart").toBool();
 }
 void TTracerHost::setAutoRestart(bool Value)
 {
-    FEngine->AutoRestart = Value;
+    SetTracerSetting(*FEngine, "AutoRestart", Value);
 }
 bool TTracerHost::AlwaysCommit() const
 {
-    return FEngine->AlwaysCommit;
+    return TracerSetting(*FEngine, "AlwaysCommit").toBool();
 }
 void TTracerHost::setAlwaysCommit(bool Value)
 {
-    FEngine->AlwaysCommit = Value;
+    SetTracerSetting(*FEngine, "AlwaysCommit", Value);
 }
 QString TTracerHost::DisableOnDate() const
 {
-    return FEngine->DisableOnDate();
+    return TracerSetting(*FEngine, "DisableOnDate").toString();
 }
 void TTracerHost::setDisableOnDate(const QString &Value)
 {
-    Apply("DisableOnDate", Value, [&] { FEngine->SetDisableDate(Value); });
+    SetTracerSetting(*FEngine, "DisableOnDate", Value);
 }
 bool TTracerHost::AutoDisabling() const
 {
-    return FEngine->AutoDisabling;
+    return TracerSetting(*FEngine, "AutoDisabling").toBool();
 }
 void TTracerHost::setAutoDisabling(bool Value)
 {
-    FEngine->AutoDisabling = Value;
+    SetTracerSetting(*FEngine, "AutoDisabling", Value);
 }
 int TTracerHost::RestartLevel() const
 {
-    return FEngine->RestartLevel;
+    return TracerSetting(*FEngine, "RestartLevel").toInt();
 }
 void TTracerHost::setRestartLevel(int Value)
 {
-    FEngine->RestartLevel = Clamped16(Value);
+    SetTracerSetting(*FEngine, "RestartLevel", Value);
 }
 bool TTracerHost::AutoReset() const
 {
-    return FEngine->AutoReset;
+    return TracerSetting(*FEngine, "AutoReset").toBool();
 }
 void TTracerHost::setAutoReset(bool Value)
 {
-    FEngine->AutoReset = Value;
+    SetTracerSetting(*FEngine, "AutoReset", Value);
 }
 int TTracerHost::MaxSizeTrace() const
 {
-    return FEngine->MaxSizeTrace;
+    return TracerSetting(*FEngine, "MaxSizeTrace").toInt();
 }
 void TTracerHost::setMaxSizeTrace(int Value)
 {
-    FEngine->MaxSizeTrace = Value;
+    SetTracerSetting(*FEngine, "MaxSizeTrace", Value);
 }
 bool TTracerHost::SaveOnError() const
 {
-    return FEngine->SaveOnError;
+    return TracerSetting(*FEngine, "SaveOnError").toBool();
 }
 void TTracerHost::setSaveOnError(bool Value)
 {
-    FEngine->SaveOnError = Value;
+    SetTracerSetting(*FEngine, "SaveOnError", Value);
 }
 bool TTracerHost::AutoFallBack() const
 {
-    return FEngine->AutoFallBack;
+    return TracerSetting(*FEngine, "AutoFallBack").toBool();
 }
 void TTracerHost::setAutoFallBack(bool Value)
 {
-    FEngine->AutoFallBack = Value;
+    SetTracerSetting(*FEngine, "AutoFallBack", Value);
 }
 int TTracerHost::FallBackLevel() const
 {
-    return FEngine->FallBackLevel;
+    return TracerSetting(*FEngine, "FallBackLevel").toInt();
 }
 void TTracerHost::setFallBackLevel(int Value)
 {
-    FEngine->FallBackLevel = Clamped16(Value);
+    SetTracerSetting(*FEngine, "FallBackLevel", Value);
 }
 int TTracerHost::FallBackAfterLine() const
 {
-    return FEngine->FallBackAfterLine;
+    return TracerSetting(*FEngine, "FallBackAfterLine").toInt();
 }
 void TTracerHost::setFallBackAfterLine(int Value)
 {
-    FEngine->FallBackAfterLine = Clamped16(Value);
+    SetTracerSetting(*FEngine, "FallBackAfterLine", Value);
 }
 int TTracerHost::TraceLevel() const
 {
-    return FEngine->TraceLevel();
+    return TracerSetting(*FEngine, "TraceLevel").toInt();
 }
 void TTracerHost::setTraceLevel(int Value)
 {
-    FEngine->SetTraceLevel(Clamped16(Value));
+    SetTracerSetting(*FEngine, "TraceLevel", Value);
 }
 
 } // namespace Orbalog

@@ -14,11 +14,11 @@ TWatchTracingHost::~TWatchTracingHost() = default;
 
 bool TWatchTracingHost::ShowOnStart() const
 {
-    return FWatch->ShowOnStart;
+    return TracerSetting(*FWatch, "ShowOnStart").toBool();
 }
 void TWatchTracingHost::setShowOnStart(bool Value)
 {
-    FWatch->ShowOnStart = Value;
+    SetTracerSetting(*FWatch, "ShowOnStart", Value);
 }
 int TWatchTracingHost::LinesStored() const
 {
@@ -30,11 +30,11 @@ void TWatchTracingHost::setLinesStored(int Value)
 }
 int TWatchTracingHost::WatchLevel() const
 {
-    return FWatch->WatchLevel();
+    return TracerSetting(*FWatch, "WatchLevel").toInt();
 }
 void TWatchTracingHost::setWatchLevel(int Value)
 {
-    FWatch->SetWatchLevel(Clamped16(Value));
+    SetTracerSetting(*FWatch, "WatchLevel", Value);
 }
 bool TWatchTracingHost::ShowTrace() const
 {

@@ -154,20 +154,45 @@ void TTextFile::Rewrite()
 
 // Opens at the end, and ends a line that a process killed while writing it
 // left cut, so that the next line does not join it.
+//
+// A file removed from outside while it was open is created anew at its name,
+// so that tracing goes on where it can be read. For the same reason, lines
+// still buffered for an open file that has lost its last name are not written
+// into it, where nobody could read them, but go to the file at the name.
 void TTextFile::Append()
 {
     Require("append to");
-    if (IsOpen())
-        Close();
-    Open(O_WRONLY | O_APPEND, "open for appending");
-    if (FOffset == 0)
-        return;
-    const int reader = OpenWithoutPlantedLinks(FNativePath.constData(), O_RDONLY, 0);
-    char last = '\n';
-    if (reader >= 0 && ::pread(reader, &last, 1, FOffset - 1) == 1 && last != '\n')
-        WriteLn(std::string_view());
-    if (reader >= 0)
-        ::close(reader);
+    std::string orphaned;
+    if (IsOpen()) {
+        if (LostItsName()) {
+            const std::uint64_t span = FSpan.load(std::memory_order_relaxed);
+            orphaned.assign(FBuffer.get() + Drained(span), Used(span) - Drained(span));
+            DropHandle();
+        } else
+            Close();
+    }
+    Open(O_WRONLY | O_APPEND | O_CREAT, "open for appending");
+    if (FOffset != 0) {
+        const int reader = OpenWithoutPlantedLinks(FNativePath.constData(), O_RDONLY, 0);
+        char last = '\n';
+        if (reader >= 0 && ::pread(reader, &last, 1, FOffset - 1) == 1 && last != '\n')
+            WriteLn(std::string_view());
+        if (reader >= 0)
+            ::close(reader);
+    }
+    if (!orphaned.empty()) {
+        Drain("write to");
+        std::memcpy(FBuffer.get(), orphaned.data(), orphaned.size());
+        FSpan.store(Span(0, orphaned.size()), std::memory_order_release);
+        Drain("write to");
+    }
+}
+
+// Whether the open file has no name left in any folder (removed from outside).
+bool TTextFile::LostItsName() const
+{
+    struct stat st {};
+    return ::fstat(FHandle.load(std::memory_order_relaxed), &st) == 0 && st.st_nlink == 0;
 }
 
 void TTextFile::WriteLn(std::string_view Text)

@@ -3,9 +3,7 @@
 #include <Orbalog/TWatchTracing.h>
 
 #include <Orbalog/private/Application.h>
-#include <Orbalog/private/TIniFile.h>
 #include <Orbalog/private/TTraceDisplay.h>
-#include <Orbalog/private/TTracerExtraKeys.h>
 #include <Orbalog/private/TTracerVariation.h>
 #include <Orbalog/private/TracerSignals.h>
 
@@ -26,12 +24,13 @@ const TTracerVariation WatchTracer{
     .NarrowFallBackCounter = true,
     .LoadOnStart = true,
     .TitleOnLoad = false,
+    .WatchSettings = true, // ShowOnStart and WatchLevel, through their properties
     .Emit = EmitTracerSignal<TDefaultWatchTracing>,
 };
 
 } // namespace
 
-class TDefaultWatchTracing::Parts : public TTraceDisplay, public TTracerExtraKeys
+class TDefaultWatchTracing::Parts : public TTraceDisplay
 {
 public:
     explicit Parts(TDefaultWatchTracing &Watch) : q(Watch) {}
@@ -42,12 +41,6 @@ public:
     void TrimShown() override;
     void FinishDump(bool Shown) override;
     void ClearShown() override;
-
-    // The two keys only the watch tracer keeps.
-    void ReadAfterFileName(const TIniFile &Ini, const QString &Section) override;
-    void ReadAfterTraceLevel(const TIniFile &Ini, const QString &Section) override;
-    void WriteAfterFileName(TIniFile &Ini, const QString &Section) const override;
-    void WriteAfterTraceLevel(TIniFile &Ini, const QString &Section) const override;
 
 private:
     void Trim(TTraceLines &List) const;
@@ -60,7 +53,7 @@ TDefaultWatchTracing::TDefaultWatchTracing(QWidget *AOwner)
     , TTracerEngine(this, WatchTracer)
     , FParts(std::make_unique<Parts>(*this))
 {
-    SetVariationParts(FParts.get(), FParts.get());
+    SetVariationParts(FParts.get());
     FTraceLevel = 0; // shows and logs only error and system records until set
     SetAlign(alClient);
     SetAppTitle(ApplicationTitle());
@@ -145,26 +138,6 @@ void TDefaultWatchTracing::Parts::FinishDump(bool Shown)
 void TDefaultWatchTracing::Parts::ClearShown()
 {
     q.Lines().Clear();
-}
-
-void TDefaultWatchTracing::Parts::ReadAfterFileName(const TIniFile &Ini, const QString &Section)
-{
-    q.ShowOnStart = Ini.ReadBool(Section, QStringLiteral("ShowOnStart"), q.ShowOnStart);
-}
-
-void TDefaultWatchTracing::Parts::ReadAfterTraceLevel(const TIniFile &Ini, const QString &Section)
-{
-    q.SetWatchLevel(Low16Bits(Ini.ReadInteger(Section, QStringLiteral("WatchLevel"), q.FWatchLevel)));
-}
-
-void TDefaultWatchTracing::Parts::WriteAfterFileName(TIniFile &Ini, const QString &Section) const
-{
-    Ini.WriteBool(Section, QStringLiteral("ShowOnStart"), q.ShowOnStart);
-}
-
-void TDefaultWatchTracing::Parts::WriteAfterTraceLevel(TIniFile &Ini, const QString &Section) const
-{
-    Ini.WriteInteger(Section, QStringLiteral("WatchLevel"), q.FWatchLevel);
 }
 
 } // namespace Orbalog

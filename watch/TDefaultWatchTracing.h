@@ -120,7 +120,7 @@ Q_SIGNALS:
     void DisableOnDateChanged(const QString &Value);
 
 private:
-    // The display side of the engine and the two keys only the watch tracer keeps.
+    // The display side of the engine.
     class Parts;
     std::unique_ptr<Parts> FParts;
 

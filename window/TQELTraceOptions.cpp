@@ -4,6 +4,7 @@
 #include <Orbalog/private/DesignFont.h>
 #include <Orbalog/private/ProductIcon.h>
 #include <Orbalog/private/TDialogRunner.h>
+#include <Orbalog/private/TraceSettings.h>
 
 #include "ui_TQELTraceOptions.h"
 
@@ -133,12 +134,16 @@ void TQELTraceOptions::ApplyDesign()
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
-    for (QSpinBox *level : {TraceLevel, WatchLevel, FallBackLevel, RestartLevel})
-        LimitCharacters(level, 3);
-    LimitCharacters(MaxSizeTrace, 10);
-    // The number of lines counts in 16 bits in the tracer: the edit holds
-    // no more than it can keep.
-    LimitCharacters(FallBackLine, 5);
+    // Each spin edit offers the range the settings table gives, and holds no
+    // more digits than its largest value has (the number of lines counts in
+    // 16 bits in the tracer: no more than it can keep).
+    for (const TTraceSetting &setting : TraceSettings()) {
+        auto *spin = setting.Field ? findChild<QSpinBox *>(QLatin1String(setting.Field)) : nullptr;
+        if (spin == nullptr)
+            continue;
+        spin->setRange(setting.Min, setting.Max);
+        LimitCharacters(spin, int(QString::number(setting.Max).size()));
+    }
 
     for (QWidget *edit : {static_cast<QWidget *>(TraceLevel), static_cast<QWidget *>(WatchLevel)})
         Paint(edit, WindowColour());

@@ -19,8 +19,8 @@
 namespace Orbalog {
 
 class TTraceDisplay;
-class TTracerExtraKeys;
 class TTraceObserver;
+struct TTraceSetting;
 
 // An address that tells one thread from another at the cost of reading the
 // thread pointer.
@@ -34,7 +34,7 @@ class TTracerEnginePrivate
 {
 public:
     TTracerEnginePrivate(TTracerEngine &Public, QObject *Sender, const TTracerVariation &Variation,
-                         TTraceDisplay *Display, TTracerExtraKeys *ExtraKeys);
+                         TTraceDisplay *Display);
     ~TTracerEnginePrivate();
 
     static TTracerEnginePrivate &Of(TTracerEngine &Engine) { return *Engine.d; }
@@ -65,6 +65,9 @@ public:
         q.OnTraceError(FSender);
         Signal(TTracerSignal::ErrorTraced);
     }
+
+    // Whether this tracer class loads and saves Setting (Settings.cpp).
+    bool Keeps(const TTraceSetting &Setting) const;
 
     // Lifecycle
     void SetFileName(const QString &Value);
@@ -174,7 +177,6 @@ public:
     QObject *FSender;
     TTracerVariation FVariation;
     TTraceDisplay *FDisplay;
-    TTracerExtraKeys *FExtraKeys;
     TTraceTimeTexts *FTimes = nullptr;
     bool FQuiet = false; // the component around the engine is being destroyed
 

@@ -53,6 +53,8 @@ struct TTracerVariation
     // Load fetches the application title afresh; otherwise the title is taken
     // once, when the tracer is created.
     bool TitleOnLoad;
+    // Loads and saves the settings only the watch tracer keeps (private/TraceSettings.h).
+    bool WatchSettings;
     // Emits Signal of the component Sender.
     void (*Emit)(QObject *Sender, TTracerSignal Signal);
 };

@@ -67,7 +67,10 @@ public:
     // caller's thread: a fresh file takes its name in one rename, and the old
     // one is released in the background.
     void Rewrite();
-    void Append(); // open an existing file for writing at its end (an open file is closed first)
+    // Opens the file for writing at its end, creating it when missing. An open
+    // file is closed first; lines still buffered for one that was removed from
+    // outside go to the file at the name instead.
+    void Append();
     void WriteLn(std::string_view Text); // Text, then CR LF
     void WriteLn(std::string_view Head, std::string_view Text); // Head and Text, then CR LF
     void Flush();
@@ -88,6 +91,7 @@ private:
     void Open(int Flags, const char *What);
     void Adopt(int Handle, off_t Offset);
     void OpenEmptied();
+    bool LostItsName() const;
     void Require(const char *What) const;
     void WriteLongLn(std::string_view Head, std::string_view Text);
     void MakeRoom(std::size_t Length);

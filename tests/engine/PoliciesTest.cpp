@@ -190,6 +190,74 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(fx.path("b.ERR")));
     }
 
+    // A file removed from outside during a run does not stop the restart
+    // that follows, also when OnStart asks for a restart inside it: the file
+    // is created anew, and the records after the restart, and the lines still
+    // buffered for the removed file, are read at its name, not written into a
+    // file that no longer has one.
+    void restartRecreatesARemovedFile_data()
+    {
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<QString>("restartName");
+        QTest::addColumn<bool>("afterReset");
+        QTest::newRow("error file") << "Trace.ERR" << "Trace.log" << false;
+        QTest::newRow("error file of the name a reset took up") << "b.ERR" << "b.log" << true;
+        QTest::newRow("log, another log named") << "Trace.log" << "other.log" << false;
+    }
+    void restartRecreatesARemovedFile()
+    {
+        QFETCH(QString, removed);
+        QFETCH(QString, restartName);
+        QFETCH(bool, afterReset);
+        fx.write("other.log", "another run\r\n");
+        TTracing tracer;
+        if (afterReset) {
+            tracer.AutoReset = true;
+            tracer.MaxSizeTrace = 400;
+        }
+        tracer.StartTrace();
+        if (afterReset) {
+            tracer.FileName = QStringLiteral("b.log");
+            tracer.RestartTrace();
+            for (int i = 0; i < 100 && !QFile::exists(fx.path("b.log")); ++i)
+                tracer.Trace(1, "before the reset");
+            QVERIFY(QFile::exists(fx.path("b.ERR")));
+            tracer.AutoReset = false; // what follows is read in one period
+        }
+        tracer.Trace(0, "error before");
+        tracer.Trace(1, "buffered before"); // an ordinary record waits for the event loop
+        QVERIFY(!fx.read(removed).contains("buffered before"));
+        QVERIFY(QFile::remove(fx.path(removed)));
+
+        tracer.FileName = restartName;
+        bool inner = false;
+        tracer.OnStart = [&](QObject *) {
+            if (!std::exchange(inner, true))
+                tracer.RestartTrace();
+        };
+        try {
+            tracer.RestartTrace();
+            QVERIFY(inner);
+            tracer.OnStart = nullptr;
+            tracer.Trace(0, "error after");
+            tracer.Trace(1, "record after");
+            tracer.StopTrace();
+        } catch (const EInOutError &e) {
+            QFAIL(e.what());
+        }
+
+        const QString base = QFileInfo(removed).completeBaseName();
+        const QByteArray errors = fx.read(base + ".ERR");
+        const QByteArray records = fx.read(base + ".log");
+        QVERIFY2(errors.count("Restart Tracing") == 2 && errors.contains("error after\r\n")
+                     && errors.contains("End Tracing"),
+                 errors.constData());
+        QVERIFY2(records.contains("buffered before\r\n") && records.count("Restart Tracing") == 2
+                     && records.contains("record after\r\n") && records.contains("End Tracing"),
+                 records.constData());
+        QCOMPARE(fx.read("other.log"), QByteArray("another run\r\n"));
+    }
+
     void keptCopies_data()
     {
         QTest::addColumn<QString>("fileName");
