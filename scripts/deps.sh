@@ -11,7 +11,7 @@ packages=(
   poppler-utils fonts-dejavu-core
   faketime fonts-urw-base35 xvfb xauth imagemagick
   librelp-dev rsyslog rsyslog-gnutls rsyslog-relp openssl
-  glogg xdotool designer-qt6
+  glogg ripgrep xdotool designer-qt6
   at-spi2-core python3-pyatspi dbus-daemon
   doxygen
   desktop-file-utils shared-mime-info libxml2-utils xdg-utils libfile-mimeinfo-perl
