@@ -46,7 +46,7 @@ private:
     void TellDropped();
     QString AppTitle() const;
     void TakeUpEarlierProcess(const QString &Path, std::int64_t Until);
-    static bool RecordFollows(int Fd, const TForwardState &State);
+    static bool RecordFollows(const TFileReader &File, const TForwardState &State);
 
     std::shared_ptr<TForwardQueue> FQueue;
     TTracerEngine *FEngine;
