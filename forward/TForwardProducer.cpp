@@ -77,7 +77,7 @@ void TForwardProducer::LogEnding(const QString &Path)
 {
     Seal(true);
     // Before the log is emptied: what an earlier process left unsent in it
-    // stays readable through a descriptor opened now.
+    // stays readable through the file opened now.
     if (!FEarlierChecked)
         TakeUpEarlierProcess(Path, -1);
 }

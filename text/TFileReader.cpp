@@ -15,47 +15,51 @@ TFileReader::~TFileReader()
     Close();
 }
 
+namespace {
+
+// Opens Native if it is a regular file. Opened: the system opened it (a
+// failure after that is one of reading it).
+int OpenRegular(const QByteArray &Native, TFileHandle &Handle, bool &Opened) noexcept
+{
+    Opened = false;
+    if (const int code = OpenForReading(Native, Handle); code != 0)
+        return code;
+    Opened = true;
+    TFileFacts facts;
+    const int code = FileFacts(Handle, facts);
+    if (code == 0 && facts.Kind == TFileKind::Regular)
+        return 0;
+    CloseFile(Handle);
+    Handle = NoFileHandle;
+    return code != 0 ? code : facts.Kind == TFileKind::Directory ? EISDIR : EINVAL;
+}
+
+} // namespace
+
 int TFileReader::TryOpen(const QString &Path) noexcept
 {
     Close();
     const QByteArray native = QFile::encodeName(Path);
     if (native.isEmpty())
         return ENOENT;
-    TFileHandle handle = NoFileHandle;
-    if (const int code = OpenForReading(native, handle); code != 0)
-        return code;
-    TFileFacts facts;
-    if (const int code = FileFacts(handle, facts); code != 0 || facts.Kind != TFileKind::Regular) {
-        CloseFile(handle);
-        return code != 0 ? code : facts.Kind == TFileKind::Directory ? EISDIR : EINVAL;
-    }
-    FHandle = handle;
-    return 0;
+    bool opened = false;
+    return OpenRegular(native, FHandle, opened);
 }
 
 void TFileReader::Open(const QString &Path)
 {
-    const QByteArray native = QFile::encodeName(Path);
-    if (native.isEmpty()) {
-        Close();
-        throw EInOutError(EInOutError::FileNotAssigned, "No file name given");
-    }
     Close();
-    TFileHandle handle = NoFileHandle;
-    if (const int code = OpenForReading(native, handle); code != 0)
+    const QByteArray native = QFile::encodeName(Path);
+    if (native.isEmpty())
+        throw EInOutError(EInOutError::FileNotAssigned, "No file name given");
+    bool opened = false;
+    const int code = OpenRegular(native, FHandle, opened);
+    if (code == 0)
+        return;
+    if (!opened)
         throw EInOutError(code, "Cannot open " + native.toStdString() + ": " + std::strerror(code));
-    TFileFacts facts;
-    const int code = FileFacts(handle, facts);
-    if (code != 0 || facts.Kind != TFileKind::Regular) {
-        CloseFile(handle);
-        if (code != 0)
-            throw EInOutError(code, "Cannot read " + native.toStdString() + ": " + std::strerror(code));
-        const bool folder = facts.Kind == TFileKind::Directory;
-        throw EInOutError(folder ? EISDIR : EINVAL,
-                          "Cannot read " + native.toStdString() + ": " +
-                              (folder ? std::string(std::strerror(EISDIR)) : std::string("Not a regular file")));
-    }
-    FHandle = handle;
+    throw EInOutError(code, "Cannot read " + native.toStdString() + ": "
+                                + (code == EINVAL ? std::string("Not a regular file") : std::string(std::strerror(code))));
 }
 
 void TFileReader::Close() noexcept
