@@ -1,13 +1,12 @@
 #include "SyslogMessage.h"
 
+#include <Orbalog/private/Clock.h>
 #include <Orbalog/private/Utf8.h>
 
 #include <QCoreApplication>
 #include <QSysInfo>
 
 #include <charconv>
-#include <ctime>
-#include <mutex>
 
 namespace Orbalog::Syslog {
 
@@ -179,11 +178,7 @@ int LocalOffsetAt(std::int64_t Micros)
     const std::int64_t second = Micros >= 0 ? Micros / 1000000 : (Micros - 999999) / 1000000;
     if (second == lastSecond)
         return lastOffset;
-    static std::once_flag zoneLoaded;
-    std::call_once(zoneLoaded, [] { tzset(); });
-    const std::time_t t = static_cast<std::time_t>(second);
-    std::tm local{};
-    lastOffset = localtime_r(&t, &local) != nullptr ? static_cast<int>(local.tm_gmtoff) : 0;
+    lastOffset = static_cast<int>(ZoneOffsetAt(second));
     lastSecond = second;
     return lastOffset;
 }
@@ -264,11 +259,8 @@ void AppendLocal(std::string &Out, const TSource &Source, const TRecordFields &R
     AppendNumber(Out, Pri(SeverityOf(Record.Level)));
     Out += '>';
     std::int64_t micros = Record.Micros.value_or(0);
-    if (!Record.Micros) {
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        micros = std::int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-    }
+    if (!Record.Micros)
+        micros = NowMicros();
     const TLocalParts p = LocalParts(micros, LocalOffsetAt(micros));
     Out += Months[p.Month - 1];
     Out += ' ';

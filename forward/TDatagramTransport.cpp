@@ -7,16 +7,9 @@
 #include "SyslogMessage.h"
 #include "TTransport.h"
 
-#include <QFile>
+#include <Orbalog/private/DatagramSocket.h>
+
 #include <QTimer>
-
-#include <cerrno>
-#include <cstring>
-
-#include <netdb.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace Orbalog {
 
@@ -39,8 +32,10 @@ public:
     {
         Close();
         QString reason;
-        FFd = FSettings.Address.Kind == TTransportKind::Local ? OpenLocal(reason) : OpenUdp(reason);
-        if (FFd < 0) {
+        FFd = FSettings.Address.Kind == TTransportKind::Local
+                  ? ConnectLocalDatagram(FSettings.LocalSocket, reason)
+                  : ConnectUdp(FSettings.Address.Host, FSettings.Address.Port, reason);
+        if (FFd == NoSocket) {
             if (OnBroken)
                 OnBroken(reason);
             return;
@@ -51,32 +46,28 @@ public:
 
     void Close() override
     {
-        if (FFd >= 0)
-            ::close(FFd);
-        FFd = -1;
+        CloseSocket(FFd);
+        FFd = NoSocket;
     }
 
-    bool IsOpen() const override { return FFd >= 0; }
+    bool IsOpen() const override { return FFd != NoSocket; }
 
     TSend Send(std::string_view Message) override
     {
-        if (FFd < 0)
+        if (FFd == NoSocket)
             return TSend::Broken;
-        for (;;) {
-            if (::send(FFd, Message.data(), Message.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0)
-                return TSend::Delivered;
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS) {
-                FRetry.start(10); // the reader's queue is full for a moment
-                return TSend::Congested;
-            }
-            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-            Close();
-            if (OnBroken)
-                OnBroken(reason);
-            return TSend::Broken;
+        QString reason;
+        switch (SendDatagram(FFd, Message.data(), Message.size(), reason)) {
+        case TDatagramSend::Sent: return TSend::Delivered;
+        case TDatagramSend::Busy:
+            FRetry.start(10); // the reader's queue is full for a moment
+            return TSend::Congested;
+        case TDatagramSend::Failed: break;
         }
+        Close();
+        if (OnBroken)
+            OnBroken(reason);
+        return TSend::Broken;
     }
 
     void Frame(std::string &Out, std::string_view Message) const override
@@ -90,54 +81,8 @@ public:
     std::size_t ToSendAgain(std::size_t) const override { return 0; }
 
 private:
-    int OpenUdp(QString &Reason) const
-    {
-        addrinfo hints{};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_DGRAM;
-        addrinfo *found = nullptr;
-        const QByteArray host = FSettings.Address.Host.toUtf8();
-        const QByteArray port = QByteArray::number(FSettings.Address.Port);
-        if (const int code = ::getaddrinfo(host.constData(), port.constData(), &hints, &found); code != 0) {
-            Reason = QString::fromLocal8Bit(::gai_strerror(code));
-            return -1;
-        }
-        int fd = -1;
-        for (addrinfo *a = found; a != nullptr && fd < 0; a = a->ai_next) {
-            fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-            // Connected, so that the host's answer that nobody listens comes back.
-            if (fd >= 0 && ::connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
-                Reason = QString::fromLocal8Bit(std::strerror(errno));
-                ::close(fd);
-                fd = -1;
-            }
-        }
-        ::freeaddrinfo(found);
-        return fd;
-    }
-
-    int OpenLocal(QString &Reason) const
-    {
-        const QByteArray path = QFile::encodeName(FSettings.LocalSocket);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (std::size_t(path.size()) >= sizeof address.sun_path) {
-            Reason = QStringLiteral("socket path too long");
-            return -1;
-        }
-        std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
-        const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
-            Reason = FSettings.LocalSocket + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
-            if (fd >= 0)
-                ::close(fd);
-            return -1;
-        }
-        return fd;
-    }
-
     TTransportSettings FSettings;
-    int FFd = -1;
+    TSocketHandle FFd = NoSocket;
     QTimer FRetry;
 };
 

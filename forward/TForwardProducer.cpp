@@ -5,31 +5,23 @@
 #include <Orbalog/TTracerEngine.h>
 #include <Orbalog/private/Application.h>
 
-#include <QFile>
-
-#include <ctime>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <Orbalog/private/Clock.h>
 
 namespace Orbalog {
 
 namespace {
 
-// A read-only descriptor of the file at Path, with its identity.
-int OpenForReading(const QString &Path, std::uint64_t &Device, std::uint64_t &Inode)
+// Opens Path into Run's file, with its identity; Facts then holds what the
+// system said of it. False when it cannot be read.
+bool OpenRunFile(TLogRunFile &Run, const QString &Path, TFileFacts &Facts)
 {
-    const int fd = ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        return -1;
+    if (Run.File.TryOpen(Path) != 0 || !Run.File.Facts(Facts)) {
+        Run.File.Close();
+        return false;
     }
-    Device = st.st_dev;
-    Inode = st.st_ino;
-    return fd;
+    Run.Device = Facts.Device;
+    Run.Inode = Facts.Inode;
+    return true;
 }
 
 } // namespace
@@ -85,7 +77,7 @@ void TForwardProducer::LogEnding(const QString &Path)
 {
     Seal(true);
     // Before the log is emptied: what an earlier process left unsent in it
-    // stays readable through a descriptor opened now.
+    // stays readable through the file opened now.
     if (!FEarlierChecked)
         TakeUpEarlierProcess(Path, -1);
 }
@@ -99,10 +91,11 @@ void TForwardProducer::RunStarted(const TLogRun &Run)
     run->Id = FQueue->NextRunId();
     run->Path = Run.Path;
     run->AppTitle = AppTitle();
-    run->Fd = OpenForReading(Run.Path, run->Device, run->Inode);
+    TFileFacts facts;
+    const bool readable = OpenRunFile(*run, Run.Path, facts);
     run->Start = Run.Offset;
     run->FirstNumber = Run.FirstNumber;
-    if (!FStartMarked && !FEarlierPending && run->Fd >= 0) {
+    if (!FStartMarked && !FEarlierPending && readable) {
         // The first run of this forwarder, and nothing older waits: what
         // the log holds before it is not this forwarder's to send, what
         // follows is, even when none of it reaches the collector before the
@@ -130,11 +123,8 @@ void TForwardProducer::Logged(const TLoggedRecord &Record)
     // the record itself. Either lags the precise one by at most the coarse
     // clock's resolution (a few milliseconds).
     std::int64_t micros = Record.Micros;
-    if (micros < 0) [[unlikely]] {
-        timespec now;
-        clock_gettime(CLOCK_REALTIME_COARSE, &now);
-        micros = std::int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-    }
+    if (micros < 0) [[unlikely]]
+        micros = CoarseNowMicros();
     FLastNumber = Record.Number;
     FLastEnd = Record.LogEnd;
     // The header is written in place, field by field.
@@ -206,11 +196,10 @@ void TForwardProducer::TakeUpEarlierProcess(const QString &Path, std::int64_t Un
     run->Path = Path;
     run->AppTitle = AppTitle();
     run->Resumed = true;
-    run->Fd = OpenForReading(Path, run->Device, run->Inode);
-    struct stat st {};
-    const bool readable = run->Fd >= 0 && ::fstat(run->Fd, &st) == 0;
+    TFileFacts facts;
+    const bool readable = OpenRunFile(*run, Path, facts);
     const bool same = state && readable && run->Device == state->Device && run->Inode == state->Inode;
-    if (same && (st.st_size < state->AckedEnd || !RecordFollows(run->Fd, *state))) {
+    if (same && (facts.Size < state->AckedEnd || !RecordFollows(run->File, *state))) {
         damage = QStringLiteral("it names records this log does not hold where it says");
         state.reset();
     }
@@ -219,34 +208,26 @@ void TForwardProducer::TakeUpEarlierProcess(const QString &Path, std::int64_t Un
             OnProblem(QStringLiteral("the forwarder's state file \"%1\" cannot be used (%2): every record the log "
                                      "still holds is sent again")
                           .arg(statePath, damage));
-        if (!readable) {
-            if (run->Fd >= 0)
-                ::close(run->Fd);
+        if (!readable)
             return;
-        }
         run->Start = 0;
         run->FirstNumber = 0;
-        run->EndOffset = Until >= 0 ? Until : std::int64_t(st.st_size);
+        run->EndOffset = Until >= 0 ? Until : facts.Size;
         run->EndNumber = -1; // numbered as the file says
     } else if (same) {
         run->Start = state->AckedEnd;
         run->FirstNumber = state->AckedNumber + 1;
-        run->EndOffset = Until >= 0 ? Until : std::int64_t(st.st_size);
+        run->EndOffset = Until >= 0 ? Until : facts.Size;
         run->EndNumber = -1; // numbered as the file says
     } else {
-        if (run->Fd >= 0)
-            ::close(run->Fd);
-        run->Fd = -1;
+        run->File.Close();
         run->Start = state->AckedEnd;
         run->FirstNumber = state->AckedNumber + 1;
         run->EndOffset = state->LoggedEnd;
         run->EndNumber = state->LoggedNumber + 1;
     }
-    if (run->EndOffset <= run->Start) {
-        if (run->Fd >= 0)
-            ::close(run->Fd);
+    if (run->EndOffset <= run->Start)
         return; // everything was acknowledged
-    }
     FEarlierPending = true;
     run->AwaitsSuccessor = true; // this process's first run follows at once
     run->Sealed.store(true, std::memory_order_release);
@@ -255,11 +236,11 @@ void TForwardProducer::TakeUpEarlierProcess(const QString &Path, std::int64_t Un
 
 // Whether the file holds, where the state says the acknowledged records
 // end, the record the state says comes next (or nothing yet).
-bool TForwardProducer::RecordFollows(int Fd, const TForwardState &State)
+bool TForwardProducer::RecordFollows(const TFileReader &File, const TForwardState &State)
 {
     TLogReader reader;
     TLogReader::TRecord record;
-    return reader.Read(Fd, State.AckedEnd, State.AckedNumber + 1, true, -1, record) != TLogReader::TStatus::Mismatch;
+    return reader.Read(File, State.AckedEnd, State.AckedNumber + 1, true, -1, record) != TLogReader::TStatus::Mismatch;
 }
 
 } // namespace Orbalog

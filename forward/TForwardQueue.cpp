@@ -5,8 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 namespace Orbalog {
 
@@ -116,28 +114,15 @@ bool TRecordRing::Empty()
     return Peek() == nullptr;
 }
 
-// ---- runs ----------------------------------------------------------------------
-
-TLogRunFile::~TLogRunFile()
-{
-    if (Fd >= 0)
-        ::close(Fd);
-}
-
 // ---- the queue -------------------------------------------------------------------
 
 TForwardQueue::TForwardQueue(std::size_t Capacity)
     : FRing(Capacity)
-    , FWakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
     WakeFence::Prepare();
 }
 
-TForwardQueue::~TForwardQueue()
-{
-    if (FWakeFd >= 0)
-        ::close(FWakeFd);
-}
+TForwardQueue::~TForwardQueue() = default;
 
 TQueuedRecord *TForwardQueue::Reserve(std::string_view Text)
 {
@@ -213,14 +198,12 @@ void TForwardQueue::WakeReader()
 {
     if (!FReaderSleeping.exchange(false, std::memory_order_acq_rel))
         return;
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(FWakeFd, &one, sizeof one);
+    FWake.Signal();
 }
 
 void TForwardQueue::DrainWake()
 {
-    std::uint64_t count = 0;
-    [[maybe_unused]] const ssize_t read = ::read(FWakeFd, &count, sizeof count);
+    FWake.Drain();
 }
 
 } // namespace Orbalog

@@ -5,10 +5,6 @@
 
 #include <QDateTime>
 
-#include <cerrno>
-
-#include <unistd.h>
-
 namespace Orbalog {
 
 namespace {
@@ -42,7 +38,7 @@ std::optional<std::int64_t> TLogReader::SeparatorTime(std::string_view Line)
 
 void TLogReader::Forget()
 {
-    FFd = -1;
+    FFile = nullptr;
     FStart = 0;
     FBytes.clear();
     FSeparatorMicros.reset();
@@ -51,32 +47,29 @@ void TLogReader::Forget()
 
 // Reads from Offset on, enough for at least one whole line when the file
 // holds one there.
-bool TLogReader::Fill(int Fd, std::int64_t Offset)
+bool TLogReader::Fill(const TFileReader &File, std::int64_t Offset)
 {
-    FFd = Fd;
+    FFile = &File;
     FStart = Offset;
     FBytes.clear();
     std::size_t want = ReadChunk;
     for (;;) {
         const std::size_t had = FBytes.size();
         FBytes.resize(had + want);
-        ssize_t n;
-        do
-            n = ::pread(Fd, FBytes.data() + had, want, static_cast<off_t>(Offset + std::int64_t(had)));
-        while (n < 0 && errno == EINTR);
-        FBytes.resize(had + (n > 0 ? std::size_t(n) : 0));
-        if (n <= 0)
-            return n == 0;
-        if (FBytes.find("\r\n", had > 0 ? had - 1 : 0) != std::string::npos || std::size_t(n) < want)
+        // Short only at the end of the file (or where reading failed, which
+        // leaves the line unfinished as well).
+        const std::size_t n = File.ReadAt(Offset + std::int64_t(had), FBytes.data() + had, want);
+        FBytes.resize(had + n);
+        if (FBytes.find("\r\n", had > 0 ? had - 1 : 0) != std::string::npos || n < want)
             return true;
         want = FBytes.size(); // a line longer than what was read: read as much again
     }
 }
 
-bool TLogReader::LineAt(int Fd, std::int64_t Offset, std::string_view &Line, std::int64_t &Next)
+bool TLogReader::LineAt(const TFileReader &File, std::int64_t Offset, std::string_view &Line, std::int64_t &Next)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (Fd == FFd && Offset >= FStart && Offset <= FStart + std::int64_t(FBytes.size())) {
+        if (&File == FFile && Offset >= FStart && Offset <= FStart + std::int64_t(FBytes.size())) {
             const std::size_t at = static_cast<std::size_t>(Offset - FStart);
             const std::size_t end = FBytes.find("\r\n", at);
             if (end != std::string::npos) {
@@ -85,18 +78,18 @@ bool TLogReader::LineAt(int Fd, std::int64_t Offset, std::string_view &Line, std
                 return true;
             }
         }
-        if (attempt == 0 && !Fill(Fd, Offset))
+        if (attempt == 0 && !Fill(File, Offset))
             return false;
     }
     return false;
 }
 
-TLogReader::TStatus TLogReader::Read(int Fd, std::int64_t Offset, std::int32_t Expected, bool BannerRestarts,
+TLogReader::TStatus TLogReader::Read(const TFileReader &File, std::int64_t Offset, std::int32_t Expected, bool BannerRestarts,
                                      std::int64_t KnownEnd, TRecord &Out)
 {
     // What the last separator said holds for this record only when nothing
     // was skipped since: the reader went on from where it stopped.
-    const bool continuing = Fd == FFd && Offset == FSeparatorAt;
+    const bool continuing = &File == FFile && Offset == FSeparatorAt;
     std::optional<std::int64_t> micros = continuing ? FSeparatorMicros : std::nullopt;
     std::int64_t pos = Offset;
     std::string_view line;
@@ -104,7 +97,7 @@ TLogReader::TStatus TLogReader::Read(int Fd, std::int64_t Offset, std::int32_t E
     for (;;) {
         if (KnownEnd >= 0 && pos >= KnownEnd)
             return TStatus::Mismatch;
-        if (!LineAt(Fd, pos, line, next))
+        if (!LineAt(File, pos, line, next))
             return TStatus::NotYet;
         if (!IsSeparator(line))
             break;
@@ -128,7 +121,7 @@ TLogReader::TStatus TLogReader::Read(int Fd, std::int64_t Offset, std::int32_t E
     for (;;) {
         if (KnownEnd >= 0 && pos >= KnownEnd)
             break;
-        if (!LineAt(Fd, pos, line, next))
+        if (!LineAt(File, pos, line, next))
             return TStatus::NotYet;
         if (first && line.starts_with(TraceFormat::DumpRangePrefix))
             Out.Dump = true;

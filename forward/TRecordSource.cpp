@@ -1,7 +1,5 @@
 #include "TRecordSource.h"
 
-#include <unistd.h>
-
 namespace Orbalog {
 
 TRecordSource::TRecordSource(std::shared_ptr<TForwardQueue> Queue)
@@ -50,10 +48,7 @@ void TRecordSource::Enter(std::shared_ptr<TLogRunFile> Run)
 // Done with a run: its file is closed, and the queue forgets it.
 void TRecordSource::Leave()
 {
-    if (FRun->Fd >= 0) {
-        ::close(FRun->Fd);
-        FRun->Fd = -1;
-    }
+    FRun->File.Close();
     FQueue->RemoveRun(FRun);
     FRun.reset();
     FReader.Forget();
@@ -72,9 +67,8 @@ std::shared_ptr<TLogRunFile> TRecordSource::Successor() const
 void TRecordSource::CloseEvicted()
 {
     for (const auto &run : FQueue->Runs()) {
-        if (run->Evicted.load(std::memory_order_acquire) && run->Fd >= 0) {
-            ::close(run->Fd);
-            run->Fd = -1;
+        if (run->Evicted.load(std::memory_order_acquire) && run->File.IsOpen()) {
+            run->File.Close();
             if (run == FRun)
                 FReader.Forget();
         }
@@ -89,7 +83,7 @@ void TRecordSource::CloseEvicted()
 TRecordSource::TDisk TRecordSource::ReadDisk(std::int32_t Expected, std::int64_t KnownEnd, TLogReader::TRecord &Record)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (FRun->Fd < 0 || FOffset < 0)
+        if (!FRun->File.IsOpen() || FOffset < 0)
             return TDisk::Gone;
         const bool sealed = FRun->Sealed.load(std::memory_order_acquire);
         std::shared_ptr<TLogRunFile> successor;
@@ -101,7 +95,7 @@ TRecordSource::TDisk TRecordSource::ReadDisk(std::int32_t Expected, std::int64_t
                 && successor->Start == 0)
                 return TDisk::Gone;
         }
-        const TLogReader::TStatus status = FReader.Read(FRun->Fd, FOffset, Expected, FRun->Resumed, KnownEnd, Record);
+        const TLogReader::TStatus status = FReader.Read(FRun->File, FOffset, Expected, FRun->Resumed, KnownEnd, Record);
         if (!sealed && FRun->Sealed.load(std::memory_order_acquire)) {
             FReader.Forget(); // sealed while reading: judged again by what followed
             continue;

@@ -35,8 +35,6 @@
 #include <mutex>
 #include <vector>
 
-#include <sys/socket.h>
-
 using std::size_t; // librelp.h names it unqualified
 extern "C" {
 #include <librelp.h>
@@ -189,7 +187,7 @@ private:
             relpCltSetTimeout(FClient, ResponseSeconds);
             relpCltSetConnTimeout(FClient, ConnectSeconds);
             relpCltSetWindowSize(FClient, Window);
-            result = relpCltConnect(FClient, AF_UNSPEC, reinterpret_cast<unsigned char *>(FPort.data()),
+            result = relpCltConnect(FClient, AnyAddressFamily, reinterpret_cast<unsigned char *>(FPort.data()),
                                     reinterpret_cast<unsigned char *>(FHost.data()));
         } else {
             result = relpCltReconnect(FClient);

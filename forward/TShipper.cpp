@@ -1,9 +1,9 @@
 #include "TShipper.h"
 
+#include <Orbalog/private/Clock.h>
+
 #include <QSocketNotifier>
 #include <QThread>
-
-#include <ctime>
 
 namespace Orbalog {
 
@@ -23,13 +23,6 @@ constexpr int Burst = 512;
 // Idle this long with messages unsettled, the forwarder has the transport
 // settle them (RELP: by closing its session), so the state file catches up.
 constexpr int QuiesceAfter = 2000;
-
-std::int64_t NowMicros()
-{
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return std::int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
 
 } // namespace
 

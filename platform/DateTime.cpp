@@ -1,6 +1,7 @@
 #include <Orbalog/DateTime.h>
 
 #include <Orbalog/Exception.h>
+#include <Orbalog/private/Clock.h>
 
 #include "DatePattern.h"
 #include "CurrentText.h"
@@ -123,11 +124,7 @@ std::atomic<TClock *> InstalledClock{nullptr};
 // The local-time offset at a moment, from the system's zone rules.
 std::int64_t OffsetAt(std::int64_t Second)
 {
-    static std::once_flag zoneLoaded;
-    std::call_once(zoneLoaded, [] { tzset(); });
-    const std::time_t t = static_cast<std::time_t>(Second);
-    std::tm local{};
-    return localtime_r(&t, &local) != nullptr ? local.tm_gmtoff : 0;
+    return ZoneOffsetAt(Second);
 }
 
 // A span of seconds [From, Until) over which the local-time offset holds.
@@ -167,10 +164,10 @@ std::int64_t LocalOffsetSeconds(std::time_t Second)
 
 TDateTime SystemNow()
 {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    const std::int64_t local = std::int64_t(ts.tv_sec) + LocalOffsetSeconds(ts.tv_sec);
-    const double ms = double(local * 1000) + double(ts.tv_nsec) / 1e6;
+    std::int64_t seconds = 0, nanos = 0;
+    PreciseNow(seconds, nanos);
+    const std::int64_t local = seconds + LocalOffsetSeconds(seconds);
+    const double ms = double(local * 1000) + double(nanos) / 1e6;
     return double(UnixEpochDays) + ms / double(MsPerDay);
 }
 
@@ -180,18 +177,12 @@ TDateTime SystemNow()
 // boundary is the precise clock asked.
 std::int64_t SystemSecond(std::int64_t &Micros)
 {
-    static const long coarseLag = [] {
-        timespec res{};
-        if (clock_getres(CLOCK_REALTIME_COARSE, &res) != 0 || res.tv_sec != 0)
-            return 1000000000L;
-        return long(res.tv_nsec);
-    }();
-    timespec ts{};
-    if (!(coarseLag < 1000000000L && clock_gettime(CLOCK_REALTIME_COARSE, &ts) == 0
-          && ts.tv_nsec < 1000000000L - 2 * coarseLag))
-        clock_gettime(CLOCK_REALTIME, &ts);
-    Micros = std::int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-    return std::int64_t(ts.tv_sec);
+    static const std::int64_t coarseLag = CoarseClockLag();
+    std::int64_t seconds = 0, nanos = 0;
+    if (!(coarseLag < 1000000000 && CoarseNow(seconds, nanos) && nanos < 1000000000 - 2 * coarseLag))
+        PreciseNow(seconds, nanos);
+    Micros = seconds * 1000000 + nanos / 1000;
+    return seconds;
 }
 
 // ---- text to date ---------------------------------------------------------
@@ -491,11 +482,11 @@ Detail::TCurrentText Detail::CurrentDateTimeTextAndSerial()
     std::int64_t ms = 0;
     std::int64_t key = 0;
     if (systemSeconds) {
-        timespec ts{};
-        clock_gettime(CLOCK_REALTIME, &ts);
-        micros = std::int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-        key = std::int64_t(ts.tv_sec) + SystemKeyTag;
-        ms = (std::int64_t(ts.tv_sec) + LocalOffsetSeconds(ts.tv_sec)) * 1000 + ts.tv_nsec / 1000000
+        std::int64_t seconds = 0, nanos = 0;
+        PreciseNow(seconds, nanos);
+        micros = seconds * 1000000 + nanos / 1000;
+        key = seconds + SystemKeyTag;
+        ms = (seconds + LocalOffsetSeconds(seconds)) * 1000 + nanos / 1000000
              + std::int64_t(UnixEpochDays) * MsPerDay;
     } else {
         micros = -1; // the text's time is not the system clock's

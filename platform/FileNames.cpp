@@ -1,5 +1,6 @@
 #include <Orbalog/private/FileNames.h>
 
+#include <Orbalog/private/FileAccess.h>
 #include <Orbalog/private/FileCalls.h>
 
 #include <QDir>
@@ -7,10 +8,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-
-#include <stdio.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
 
 namespace Orbalog {
 
@@ -69,16 +66,18 @@ QString ChangeFileExt(const QString &FileName, const QString &Extension)
 
 bool FileExists(const QString &FileName)
 {
-    struct stat st;
-    return !FileName.isEmpty() && ::stat(QFile::encodeName(FileName).constData(), &st) == 0 && !S_ISDIR(st.st_mode);
+    TFileFacts facts;
+    return !FileName.isEmpty() && PathFacts(QFile::encodeName(FileName), facts) == 0
+           && facts.Kind != TFileKind::Directory;
 }
 
 std::int64_t FileSizeBySearch(const QString &FileName)
 {
-    struct stat st;
-    if (FileName.isEmpty() || ::stat(QFile::encodeName(FileName).constData(), &st) != 0 || S_ISDIR(st.st_mode))
+    TFileFacts facts;
+    if (FileName.isEmpty() || PathFacts(QFile::encodeName(FileName), facts) != 0
+        || facts.Kind == TFileKind::Directory)
         return -1;
-    return static_cast<std::int64_t>(st.st_size);
+    return facts.Size;
 }
 
 bool RenameFile(const QString &OldName, const QString &NewName)
@@ -98,10 +97,7 @@ bool DeleteFile(const QString &FileName)
 std::int64_t DiskFree(const QString &Directory)
 {
     const QString dir = Directory.isEmpty() ? QDir::currentPath() : Directory;
-    struct statvfs vfs;
-    if (::statvfs(QFile::encodeName(dir).constData(), &vfs) != 0)
-        return -1;
-    return static_cast<std::int64_t>(vfs.f_bavail) * static_cast<std::int64_t>(vfs.f_frsize);
+    return FreeDiskBytes(QFile::encodeName(dir));
 }
 
 } // namespace Orbalog

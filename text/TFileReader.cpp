@@ -6,87 +6,44 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csetjmp>
-#include <csignal>
 #include <cstring>
-#include <fcntl.h>
-#include <mutex>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Orbalog {
-
-namespace {
-
-// A page of a mapped file that shrank under the mapping raises SIGBUS on the
-// thread that touches it. While a window is visited, that thread has a
-// landing place to jump back to; any other SIGBUS goes where it went before.
-struct sigaction PreviousBusAction;
-std::once_flag BusHandlerInstalled;
-thread_local sigjmp_buf *Landing = nullptr;
-
-void OnBusError(int Signal, siginfo_t *Info, void *Context)
-{
-    if (sigjmp_buf *landing = Landing) {
-        Landing = nullptr;
-        siglongjmp(*landing, 1);
-    }
-    if (PreviousBusAction.sa_flags & SA_SIGINFO) {
-        if (PreviousBusAction.sa_sigaction) {
-            PreviousBusAction.sa_sigaction(Signal, Info, Context);
-            return;
-        }
-    } else if (PreviousBusAction.sa_handler != SIG_DFL && PreviousBusAction.sa_handler != SIG_IGN) {
-        PreviousBusAction.sa_handler(Signal);
-        return;
-    }
-    // Nobody else handles it: back to the default action, which the faulting
-    // instruction meets again on return.
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    sigaction(SIGBUS, &fallback, nullptr);
-}
-
-void InstallBusHandler()
-{
-    std::call_once(BusHandlerInstalled, [] {
-        struct sigaction action {};
-        action.sa_sigaction = OnBusError;
-        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGBUS, &action, &PreviousBusAction);
-    });
-}
-
-// Runs the visitor with a landing place; false when a page vanished.
-[[gnu::noinline]] bool GuardedVisit(TFileReader::TVisitor Visitor, void *Context, const TFileReader::TWindow &Window,
-                                    bool &Going)
-{
-    sigjmp_buf landing;
-    sigjmp_buf *const outer = Landing;
-    if (sigsetjmp(landing, 1) != 0) {
-        Landing = outer;
-        return false;
-    }
-    Landing = &landing;
-    Going = Visitor(Context, Window);
-    Landing = outer;
-    return true;
-}
-
-std::int64_t PageSize()
-{
-    static const std::int64_t size = ::sysconf(_SC_PAGESIZE);
-    return size;
-}
-
-} // namespace
 
 TFileReader::~TFileReader()
 {
     Close();
+}
+
+namespace {
+
+// Opens Native if it is a regular file. Opened: the system opened it (a
+// failure after that is one of reading it).
+int OpenRegular(const QByteArray &Native, TFileHandle &Handle, bool &Opened) noexcept
+{
+    Opened = false;
+    if (const int code = OpenForReading(Native, Handle); code != 0)
+        return code;
+    Opened = true;
+    TFileFacts facts;
+    const int code = FileFacts(Handle, facts);
+    if (code == 0 && facts.Kind == TFileKind::Regular)
+        return 0;
+    CloseFile(Handle);
+    Handle = NoFileHandle;
+    return code != 0 ? code : facts.Kind == TFileKind::Directory ? EISDIR : EINVAL;
+}
+
+} // namespace
+
+int TFileReader::TryOpen(const QString &Path) noexcept
+{
+    Close();
+    const QByteArray native = QFile::encodeName(Path);
+    if (native.isEmpty())
+        return ENOENT;
+    bool opened = false;
+    return OpenRegular(native, FHandle, opened);
 }
 
 void TFileReader::Open(const QString &Path)
@@ -95,70 +52,68 @@ void TFileReader::Open(const QString &Path)
     const QByteArray native = QFile::encodeName(Path);
     if (native.isEmpty())
         throw EInOutError(EInOutError::FileNotAssigned, "No file name given");
-    // Without O_NONBLOCK, opening a FIFO waits for a writer forever.
-    const int handle = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (handle < 0) {
-        const int code = errno;
+    bool opened = false;
+    const int code = OpenRegular(native, FHandle, opened);
+    if (code == 0)
+        return;
+    if (!opened)
         throw EInOutError(code, "Cannot open " + native.toStdString() + ": " + std::strerror(code));
-    }
-    struct stat info {};
-    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const int code = errno;
-        const bool stated = S_ISREG(info.st_mode) || info.st_mode != 0;
-        ::close(handle);
-        if (!stated)
-            throw EInOutError(code, "Cannot read " + native.toStdString() + ": " + std::strerror(code));
-        throw EInOutError(S_ISDIR(info.st_mode) ? EISDIR : EINVAL,
-                          "Cannot read " + native.toStdString() + ": " +
-                              (S_ISDIR(info.st_mode) ? std::string(std::strerror(EISDIR))
-                                                     : std::string("Not a regular file")));
-    }
-    ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK);
-    FHandle = handle;
-    ::posix_fadvise(FHandle, 0, 0, POSIX_FADV_SEQUENTIAL);
+    throw EInOutError(code, "Cannot read " + native.toStdString() + ": "
+                                + (code == EINVAL ? std::string("Not a regular file") : std::string(std::strerror(code))));
 }
 
 void TFileReader::Close() noexcept
 {
-    if (FHandle >= 0)
-        ::close(FHandle);
-    FHandle = -1;
+    CloseFile(FHandle);
+    FHandle = NoFileHandle;
 }
 
 std::int64_t TFileReader::Size() const noexcept
 {
-    struct stat info {};
-    if (FHandle < 0 || ::fstat(FHandle, &info) != 0)
+    TFileFacts facts;
+    if (!Facts(facts))
         return 0;
-    return info.st_size;
+    return facts.Size;
 }
 
 bool TFileReader::Stat(std::int64_t &Size, std::int64_t &Modified) const noexcept
 {
-    struct stat info {};
-    if (FHandle < 0 || ::fstat(FHandle, &info) != 0)
+    TFileFacts facts;
+    if (!Facts(facts))
         return false;
-    Size = info.st_size;
-    Modified = std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    Size = facts.Size;
+    Modified = facts.Modified;
     return true;
+}
+
+bool TFileReader::Facts(TFileFacts &Facts) const noexcept
+{
+    return FHandle != NoFileHandle && FileFacts(FHandle, Facts) == 0;
 }
 
 std::size_t TFileReader::ReadAt(std::int64_t Offset, void *Buffer, std::size_t Length) const noexcept
 {
-    if (FHandle < 0 || Offset < 0)
-        return 0;
-    auto *out = static_cast<char *>(Buffer);
-    std::size_t done = 0;
-    while (done < Length) {
-        const ssize_t got = ::pread(FHandle, out + done, Length - done, Offset + std::int64_t(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += std::size_t(got);
-    }
-    return done;
+    return ReadFileAt(FHandle, Offset, Buffer, Length);
 }
+
+namespace {
+
+// One mapped window handed to the visitor under the guard for vanished pages.
+struct TGuardedWindow
+{
+    TFileReader::TVisitor Visitor;
+    void *Context;
+    const TFileReader::TWindow *Window;
+    bool Going;
+};
+
+void VisitGuarded(void *Context)
+{
+    auto *call = static_cast<TGuardedWindow *>(Context);
+    call->Going = call->Visitor(call->Context, *call->Window);
+}
+
+} // namespace
 
 TFileReader::TPass TFileReader::Visit(std::int64_t From, std::int64_t To, std::size_t Behind, std::size_t Ahead,
                                       TVisitor Visitor, void *Context, std::vector<unsigned char> &Scratch,
@@ -168,11 +123,8 @@ TFileReader::TPass TFileReader::Visit(std::int64_t From, std::int64_t To, std::s
     From = std::max<std::int64_t>(From, 0);
     if (To > size)
         To = size;
-    if (FHandle < 0 || From >= To)
+    if (FHandle == NoFileHandle || From >= To)
         return TPass::Finished;
-    if (Mapped)
-        InstallBusHandler();
-    const std::int64_t page = PageSize();
     std::int64_t position = From;
     while (position < To) {
         const std::size_t window = Mapped ? MapWindow : ReadWindow;
@@ -180,23 +132,19 @@ TFileReader::TPass TFileReader::Visit(std::int64_t From, std::int64_t To, std::s
         const std::int64_t wantedBase = std::max<std::int64_t>(position - std::int64_t(Behind), 0);
         const std::int64_t limit = std::min(size, end + std::int64_t(Ahead));
         if (Mapped) {
-            const std::int64_t mapBase = wantedBase / page * page;
-            const std::size_t mapLength = std::size_t(limit - mapBase);
-            void *map = ::mmap(nullptr, mapLength, PROT_READ, MAP_SHARED | MAP_POPULATE, FHandle, mapBase);
-            if (map == MAP_FAILED) {
+            TMappedWindow map = MapFileWindow(FHandle, wantedBase, std::size_t(limit - wantedBase));
+            if (map.Data == nullptr) {
                 Mapped = false; // this file or system will not map: read instead
                 continue;
             }
-            ::madvise(map, mapLength, MADV_SEQUENTIAL);
-            const auto *bytes = static_cast<const unsigned char *>(map);
-            const TWindow view{bytes + (wantedBase - mapBase), std::size_t(limit - wantedBase),
-                               std::size_t(position - wantedBase), std::size_t(end - wantedBase), wantedBase};
-            bool going = true;
-            const bool intact = GuardedVisit(Visitor, Context, view, going);
-            ::munmap(map, mapLength);
+            const TWindow view{map.Data, std::size_t(limit - wantedBase), std::size_t(position - wantedBase),
+                               std::size_t(end - wantedBase), wantedBase};
+            TGuardedWindow call{Visitor, Context, &view, true};
+            const bool intact = CallGuardingMappedPages(VisitGuarded, &call);
+            UnmapFileWindow(map);
             if (!intact)
                 return TPass::Shrunk;
-            if (!going)
+            if (!call.Going)
                 return TPass::Stopped;
         } else {
             const std::size_t wanted = std::size_t(limit - wantedBase);
@@ -220,12 +168,12 @@ TFileReader::TPass TFileReader::Visit(std::int64_t From, std::int64_t To, std::s
 
 bool TFileReader::IsReplaced(const QString &Path) const noexcept
 {
-    struct stat held {}, named {};
-    if (FHandle < 0 || ::fstat(FHandle, &held) != 0)
+    TFileFacts held, named;
+    if (!Facts(held))
         return false;
-    if (::stat(QFile::encodeName(Path).constData(), &named) != 0)
+    if (PathFacts(QFile::encodeName(Path), named) != 0)
         return true;
-    return held.st_ino != named.st_ino || held.st_dev != named.st_dev;
+    return held.Inode != named.Inode || held.Device != named.Device;
 }
 
 } // namespace Orbalog

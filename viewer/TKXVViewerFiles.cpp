@@ -6,6 +6,7 @@
 #include <Orbalog/private/TFindDialog.h>
 
 #include <Orbalog/TTextFileViewer.h>
+#include <Orbalog/private/FileAccess.h>
 #include <Orbalog/private/TDialogRunner.h>
 #include <Orbalog/private/TMatchingLinesPane.h>
 #include <Orbalog/private/TRecentFilesMenu.h>
@@ -20,8 +21,6 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include <sys/stat.h>
-
 #include <exception>
 
 namespace Orbalog {
@@ -31,17 +30,15 @@ namespace {
 // Why a path that exists is no file to read, in words a user knows.
 QString NotAFile(const QString &Path)
 {
-    struct stat info
-    {
-    };
-    if (::stat(QFile::encodeName(Path).constData(), &info) != 0 || S_ISREG(info.st_mode))
+    TFileFacts info;
+    if (PathFacts(QFile::encodeName(Path), info) != 0 || info.Kind == TFileKind::Regular)
         return {};
-    if (S_ISFIFO(info.st_mode))
+    if (info.Kind == TFileKind::Fifo)
         return QStringLiteral(
             "This is a FIFO (a named pipe), not a regular file: the viewer shows regular files only.");
-    if (S_ISDIR(info.st_mode))
+    if (info.Kind == TFileKind::Directory)
         return QStringLiteral("This is a folder, not a file.");
-    if (S_ISSOCK(info.st_mode))
+    if (info.Kind == TFileKind::Socket)
         return QStringLiteral("This is a socket, not a regular file: the viewer shows regular files only.");
     return QStringLiteral("This is a device, not a regular file: the viewer shows regular files only.");
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The forwarder's side on the tracer's thread: it observes the tracer's log
 // and hands each record over (see TForwardQueue), registers each run of the
-// log with a descriptor of its file, and, at the first run it sees, takes up
+// log with its file held open for reading, and, at the first run it sees, takes up
 // what the state file says an earlier process left unsent. Internal to
 // Orbalog::Forward.
 
@@ -46,7 +46,7 @@ private:
     void TellDropped();
     QString AppTitle() const;
     void TakeUpEarlierProcess(const QString &Path, std::int64_t Until);
-    static bool RecordFollows(int Fd, const TForwardState &State);
+    static bool RecordFollows(const TFileReader &File, const TForwardState &State);
 
     std::shared_ptr<TForwardQueue> FQueue;
     TTracerEngine *FEngine;

@@ -14,6 +14,9 @@
 
 #include "WakeFence.h"
 
+#include <Orbalog/private/TFileReader.h>
+#include <Orbalog/private/WakeEvent.h>
+
 #include <QString>
 
 #include <atomic>
@@ -104,8 +107,8 @@ private:
     std::uint64_t FWriteSeen = 0;                     // the reader's last look at FWrite
 };
 
-// A run of the log as the reader sees it: where its records lie, and a
-// descriptor of its file opened when the run began, so that a fresh start
+// A run of the log as the reader sees it: where its records lie, and its
+// file held open since the run began, so that a fresh start
 // that replaces the log by another file leaves this one readable until the
 // reader is done with it.
 struct TLogRunFile
@@ -113,7 +116,7 @@ struct TLogRunFile
     std::uint32_t Id = 0;
     QString Path;
     QString AppTitle;
-    int Fd = -1; // read-only; the reader closes it
+    TFileReader File; // the reader closes it
     std::uint64_t Device = 0;
     std::uint64_t Inode = 0;
     std::int64_t Start = 0;
@@ -154,7 +157,6 @@ struct TLogRunFile
     // one up (and tells what it held) rather than hold its file.
     std::atomic<bool> Evicted{false};
 
-    ~TLogRunFile();
 
 private:
     std::mutex FDroppedMutex;
@@ -204,7 +206,7 @@ public:
     // Waking the reader: it says when it is about to sleep, then looks at
     // the ring once more; a writer that published and then sees it asleep
     // wakes it, once.
-    int WakeHandle() const { return FWakeFd; }
+    std::intptr_t WakeHandle() const { return FWake.Handle(); }
     void SetReaderSleeping(bool Value);
     void WakeReader();
     // Writer: after something the reader learns outside the ring.
@@ -233,7 +235,7 @@ private:
     std::vector<std::shared_ptr<TLogRunFile>> FRuns;
     std::atomic<std::uint32_t> FRunIds{0};
 
-    int FWakeFd = -1;
+    TWakeEvent FWake;
     // Read by the writer at every publish, written by the reader when it
     // goes to sleep and wakes: a line of its own (the last member, so the
     // class's alignment leaves the rest of the line empty).

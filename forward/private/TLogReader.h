@@ -11,6 +11,8 @@
 // there); it ends where the next record or separator begins, or at an end
 // the caller knows.
 
+#include <Orbalog/private/TFileReader.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,10 +39,10 @@ public:
         std::optional<std::int64_t> Micros; // the time of the separator above it, when one was read
     };
 
-    // The record at Offset of the file Fd (separators before it skipped).
+    // The record at Offset of File (separators before it skipped).
     // Expected: its number; BannerRestarts: a banner line with another
     // number is taken too. KnownEnd (or -1): where the record ends.
-    TStatus Read(int Fd, std::int64_t Offset, std::int32_t Expected, bool BannerRestarts, std::int64_t KnownEnd,
+    TStatus Read(const TFileReader &File, std::int64_t Offset, std::int32_t Expected, bool BannerRestarts, std::int64_t KnownEnd,
                  TRecord &Out);
     // Another file, or the same one changed under the cached bytes.
     void Forget();
@@ -52,10 +54,10 @@ public:
 
 private:
     // The line at Offset, without its CR LF; false when no whole line is there.
-    bool LineAt(int Fd, std::int64_t Offset, std::string_view &Line, std::int64_t &Next);
-    bool Fill(int Fd, std::int64_t Offset);
+    bool LineAt(const TFileReader &File, std::int64_t Offset, std::string_view &Line, std::int64_t &Next);
+    bool Fill(const TFileReader &File, std::int64_t Offset);
 
-    int FFd = -1;
+    const TFileReader *FFile = nullptr;
     std::int64_t FStart = 0; // file offset of FBytes[0]
     std::string FBytes;
     std::optional<std::int64_t> FSeparatorMicros;

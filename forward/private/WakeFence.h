@@ -6,8 +6,8 @@
 // see the other's store. A full fence on both sides does it, but the writer
 // would pay one for every record. Here the reader pays instead: before it
 // looks again it has the system put every thread of the process through a
-// full barrier (membarrier(2)), so the writer needs no fence of its own, only
-// the compiler kept from reordering. Where the system cannot do that, both
+// full barrier (ProcessBarrier.h), so the writer needs no fence of its own,
+// only the compiler kept from reordering. Where the system cannot do that, both
 // sides fall back to the full fence. Internal to Orbalog::Forward.
 
 #include <atomic>

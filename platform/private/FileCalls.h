@@ -20,14 +20,17 @@
 #include <cstddef>
 #include <string_view>
 
-#include <sys/types.h>
-
 namespace Orbalog {
+
+// The system's own types, spelled without its headers: a file mode (mode_t)
+// and a signed byte count (ssize_t).
+using TFileMode = unsigned int;
+using TByteCount = std::ptrdiff_t;
 
 struct TFileCalls
 {
-    int (*Open)(const char *Path, int Flags, mode_t Mode);
-    ssize_t (*Write)(int Fd, const void *Data, std::size_t Size);
+    int (*Open)(const char *Path, int Flags, TFileMode Mode);
+    TByteCount (*Write)(int Fd, const void *Data, std::size_t Size);
     int (*Close)(int Fd);
     int (*Rename)(const char *From, const char *To);
 };
@@ -48,7 +51,7 @@ bool FollowOwnLinks(const QByteArray &Path, QByteArray &Target);
 // links that may be followed: the file itself is opened with O_NOFOLLOW, so
 // that a link planted after the check fails rather than being followed. A
 // planted link fails with ELOOP.
-int OpenWithoutPlantedLinks(const char *Path, int Flags, mode_t Mode);
+int OpenWithoutPlantedLinks(const char *Path, int Flags, TFileMode Mode);
 
 // Whether Path is, this moment, a symbolic link that may not be followed.
 bool IsPlantedLink(const QByteArray &Path);
@@ -57,6 +60,6 @@ bool IsPlantedLink(const QByteArray &Path);
 // name beside it (created exclusively, so never through a link), renamed
 // over Path at once, which replaces a link there rather than writing through
 // it. A crash leaves the old file or the new one. Answers 0 or errno.
-ORBALOG_CORE_EXPORT int ReplaceFileWith(const QByteArray &Path, std::string_view Data, mode_t Mode = 0644);
+ORBALOG_CORE_EXPORT int ReplaceFileWith(const QByteArray &Path, std::string_view Data, TFileMode Mode = 0644);
 
 } // namespace Orbalog

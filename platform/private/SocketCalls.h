@@ -8,6 +8,10 @@
 
 namespace Orbalog {
 
+// The address family that lets the resolver choose (AF_UNSPEC), for a
+// library that asks for one.
+ORBALOG_CORE_EXPORT extern const int AnyAddressFamily;
+
 // The bytes of a TCP socket's send queue that the peer's system has not
 // acknowledged yet (sent or not); -1 when the system does not say.
 ORBALOG_CORE_EXPORT std::int64_t UnacknowledgedBytes(int Fd) noexcept;

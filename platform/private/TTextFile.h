@@ -25,8 +25,6 @@
 #include <memory>
 #include <string_view>
 
-#include <sys/types.h>
-
 namespace Orbalog {
 
 class TTextFile
@@ -89,7 +87,7 @@ private:
     static std::size_t Used(std::uint64_t Span) { return std::size_t(Span & 0xFFFFFFFFu); }
 
     void Open(int Flags, const char *What);
-    void Adopt(int Handle, off_t Offset);
+    void Adopt(int Handle, std::int64_t Offset);
     void OpenEmptied();
     bool LostItsName() const;
     void Require(const char *What) const;
@@ -106,7 +104,7 @@ private:
     std::atomic<int> FHandle{-1};
     std::unique_ptr<char[]> FBuffer;
     std::atomic<std::uint64_t> FSpan{0};
-    off_t FOffset = 0; // where the file ends, as far as this object has written it
+    std::int64_t FOffset = 0; // where the file ends, as far as this object has written it
     int FCrashSlot = -1;
 };
 

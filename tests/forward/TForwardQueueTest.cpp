@@ -210,7 +210,7 @@ void TForwardQueueTest::aSleepingReaderIsAlwaysWoken()
                 continue;
             }
             ++sleeps;
-            pollfd wake{queue.WakeHandle(), POLLIN, 0};
+            pollfd wake{int(queue.WakeHandle()), POLLIN, 0};
             if (::poll(&wake, 1, 10000) != 1) {
                 stuck = true;
                 return;

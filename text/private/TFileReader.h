@@ -8,6 +8,7 @@
 // Reads are safe from several threads at once.
 
 #include <Orbalog/OrbalogCoreExport.h>
+#include <Orbalog/private/FileAccess.h>
 
 #include <QString>
 
@@ -54,13 +55,19 @@ public:
     // hang the caller); anything but a regular file, or a file that cannot be
     // read, raises EInOutError.
     void Open(const QString &Path);
+    // The same without raising: answers 0, or the system's error code (a
+    // file that is no regular file: EISDIR or EINVAL).
+    int TryOpen(const QString &Path) noexcept;
     void Close() noexcept;
-    bool IsOpen() const noexcept { return FHandle >= 0; }
+    bool IsOpen() const noexcept { return FHandle != NoFileHandle; }
 
     // The file's size on disk now (0 when closed or when it cannot be asked).
     std::int64_t Size() const noexcept;
     // The file's size and modification time in nanoseconds, in one question.
     bool Stat(std::int64_t &Size, std::int64_t &Modified) const noexcept;
+    // Everything the system says of the file held open (false when closed or
+    // when it cannot be asked).
+    bool Facts(TFileFacts &Facts) const noexcept;
 
     // Reads up to Length bytes at Offset; returns how many were read (short at
     // the end of the file, 0 past it or on a failed read).
@@ -89,7 +96,7 @@ public:
     bool IsReplaced(const QString &Path) const noexcept;
 
 private:
-    int FHandle = -1;
+    TFileHandle FHandle = NoFileHandle;
 };
 
 } // namespace Orbalog

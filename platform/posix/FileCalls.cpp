@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <type_traits>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -11,6 +12,9 @@
 #include <unistd.h>
 
 namespace Orbalog {
+
+static_assert(std::is_same_v<mode_t, TFileMode> && std::is_same_v<ssize_t, TByteCount>,
+              "the file calls' types are the system's own");
 
 namespace {
 

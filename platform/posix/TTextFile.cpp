@@ -294,7 +294,7 @@ void TTextFile::Open(int Flags, const char *What)
     Adopt(handle, end < 0 ? 0 : end);
 }
 
-void TTextFile::Adopt(int Handle, off_t Offset)
+void TTextFile::Adopt(int Handle, std::int64_t Offset)
 {
     if (!FBuffer) {
         try {

@@ -12,6 +12,8 @@
 
 namespace Orbalog {
 
+const int AnyAddressFamily = AF_UNSPEC;
+
 std::int64_t UnacknowledgedBytes(int Fd) noexcept
 {
     int queued = 0;
