@@ -1,15 +1,33 @@
 // The runtime policies of the file tracer: disable date, auto restart, auto
 // reset with kept copies, fall back.
 
+#include "FaultyFiles.h"
 #include "TracingFixture.h"
 
 #include <Orbalog/Exception.h>
 #include <Orbalog/TTracing.h>
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace Orbalog;
+
+namespace {
+
+// The numbers of the log records "record N" (and of dumps captioned so) a
+// log holds, in file order.
+QList<int> recordsIn(const QByteArray &Log)
+{
+    static const QRegularExpression line(QStringLiteral("^ *\\d+  record (\\d+)[:\\r]"),
+                                         QRegularExpression::MultilineOption);
+    QList<int> numbers;
+    for (auto match = line.globalMatch(QString::fromUtf8(Log)); match.hasNext();)
+        numbers << match.next().captured(1).toInt();
+    return numbers;
+}
+
+} // namespace
 
 class PoliciesTest : public QObject
 {
@@ -295,6 +313,76 @@ private Q_SLOTS:
         QVERIFY(!fx.read(fileName).contains("worth keeping"));
         // The error file is not copied; the fresh start emptied it.
         QVERIFY(!fx.read(QString(fileName).replace(".log", ".ERR").replace(".LOG", ".ERR")).contains("worth keeping"));
+    }
+
+    // An error record reaches the log and counts as an error of it also when
+    // the error file cannot take its copy: the record raises, as any failed
+    // write does, but the auto reset keeps the log that holds it, with every
+    // record acknowledged before.
+    void logKeepsErrorsTheErrorFileRefused_data()
+    {
+        QTest::addColumn<bool>("atStart"); // the error file cannot be created at the start, once
+        QTest::addColumn<bool>("dumps"); // the error records are dumps
+        QTest::newRow("error file not created") << true << false;
+        QTest::newRow("error file not created, dumps") << true << true;
+        QTest::newRow("error file write refused once") << false << false;
+        QTest::newRow("error file write refused once, dumps") << false << true;
+    }
+    void logKeepsErrorsTheErrorFileRefused()
+    {
+        QFETCH(bool, atStart);
+        QFETCH(bool, dumps);
+        TTracing tracer;
+        tracer.AutoReset = true;
+        tracer.SaveOnError = true;
+        tracer.MaxSizeTrace = 2000;
+        FaultyFiles faults;
+        faults.Match = "Trace.ERR";
+        faults.OpenFailures = atStart ? 1 : 0;
+        faults.OpenErrno = EIO;
+        faults.WriteErrno = EIO;
+        try {
+            tracer.StartTrace();
+            QVERIFY(!atStart);
+        } catch (const EInOutError &e) {
+            QVERIFY2(atStart && e.ErrorCode() == EIO, e.what());
+        }
+        if (!atStart)
+            faults.WriteBudget = 0;
+
+        // Every fifth record an error, up to the one that crosses the limit.
+        QList<int> traced, raised;
+        for (int i = 0; i < 1000; ++i) {
+            const qint32 before = tracer.RecordCount();
+            try {
+                if (i % 5 != 1)
+                    tracer.Trace(1, "record %d", i);
+                else if (dumps)
+                    tracer.TraceBuffer(0, QStringLiteral("record %1").arg(i).toStdString(), "b", "xy", 0, 1, 0);
+                else
+                    tracer.Trace(0, "record %d", i);
+            } catch (const EInOutError &e) {
+                QVERIFY2(QByteArray(e.what()).contains("Trace.ERR"), e.what());
+                raised << i;
+                faults.WriteBudget = -1; // a refused write passes
+            }
+            traced << i;
+            if (tracer.RecordCount() < before)
+                break;
+        }
+        QVERIFY(traced.size() > 20 && traced.size() < 1000);
+        if (atStart) {
+            QCOMPARE(raised.size(), (traced.size() + 3) / 5);
+            QCOMPARE(raised.first(), 1);
+        } else
+            QCOMPARE(raised, QList<int>{1});
+        tracer.Trace(1, "after the reset");
+        tracer.StopTrace();
+
+        const QByteArray kept = fx.read("Trace0.log");
+        QCOMPARE(recordsIn(kept), traced);
+        const QByteArray log = fx.read("Trace.log");
+        QVERIFY2(log.contains("after the reset\r\n") && !log.contains("record"), log.constData());
     }
 
     // A link under the name of the copy to make is replaced by the copy, never
