@@ -7,6 +7,7 @@
 #include <Orbalog/Exception.h>
 #include <Orbalog/TTracing.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
@@ -274,6 +275,66 @@ private Q_SLOTS:
                      && records.contains("record after\r\n") && records.contains("End Tracing"),
                  records.constData());
         QCOMPARE(fx.read("other.log"), QByteArray("another run\r\n"));
+    }
+
+    // A log removed from outside during a run: the auto reset that follows
+    // creates it anew, also when the log held an error (no copy can be made of
+    // a log that is gone, nor is one due for the fresh log), and tracing goes
+    // on in it.
+    void resetRecreatesARemovedLog_data()
+    {
+        QTest::addColumn<bool>("copyDue");
+        QTest::addColumn<QString>("removed");
+        QTest::newRow("log") << false << "Trace.log";
+        QTest::newRow("log holding an error") << true << "Trace.log";
+        QTest::newRow("log and error file holding an error") << true << "Trace.*";
+    }
+    void resetRecreatesARemovedLog()
+    {
+        QFETCH(bool, copyDue);
+        QFETCH(QString, removed);
+        TTracing tracer;
+        tracer.AutoReset = true;
+        tracer.SaveOnError = true;
+        tracer.MaxSizeTrace = 400;
+        tracer.StartTrace();
+        if (copyDue)
+            tracer.Trace(0, "the error worth keeping");
+        tracer.Trace(1, "before the removal");
+        tracer.CommitTrace();
+        for (const QString &name : QDir(fx.path(".")).entryList({removed}, QDir::Files))
+            QVERIFY(QFile::remove(fx.path(name)));
+        QVERIFY(!QFile::exists(fx.path("Trace.log")));
+
+        // An error opens the third period after the removal: the one copy made.
+        QList<int> traced;
+        int resets = 0, error = -1;
+        try {
+            for (int i = 0; resets < 4 || traced.size() < 5; ++i) {
+                if (resets == 2 && error < 0)
+                    error = i;
+                const qint32 before = tracer.RecordCount();
+                tracer.Trace(i == error ? 0 : 1, "record %d", i);
+                if (tracer.RecordCount() < before)
+                    traced.clear(), ++resets;
+                else
+                    traced << i;
+            }
+            tracer.StopTrace();
+        } catch (const EInOutError &e) {
+            QFAIL(e.what());
+        }
+        QVERIFY(!traced.isEmpty());
+        const QByteArray log = fx.read("Trace.log");
+        QCOMPARE(recordsIn(log), traced);
+        QVERIFY2(log.contains("     1  <<<<<< Start Tracing >>>>>>\r\n")
+                     && log.endsWith("<<<<<< End Tracing >>>>>>\r\n"),
+                 log.constData());
+        QVERIFY(fx.read("Trace.ERR").endsWith("<<<<<< End Tracing >>>>>>\r\n"));
+        const QByteArray copy = fx.read("Trace0.log");
+        QVERIFY2(copy.contains("  record " + QByteArray::number(error) + "\r\n") && !copy.contains("worth keeping"),
+                 copy.constData());
+        QVERIFY(!QFile::exists(fx.path("Trace1.log")));
     }
 
     void keptCopies_data()
