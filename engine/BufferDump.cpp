@@ -50,8 +50,19 @@ void TTracerEnginePrivate::DumpBuffer(int Level, std::string_view Caption, std::
                                       const unsigned char *Bytes, const void *Address, qint32 FromIndex,
                                       qint32 ToIndex, qint32 MarkIndex)
 {
-    if (Level == 0)
-        CopyDumpToErrorFile(Caption, BufferName, Address);
+    // As for a record: the log takes an error dump also when the error file
+    // does not take its header, and the failure raises once it is logged.
+    std::exception_ptr failure;
+    if (Level == 0) {
+        ++FErrorCount;
+        try {
+            CopyDumpToErrorFile(Caption, BufferName, Address);
+        } catch (const EInOutError &) {
+            failure = std::current_exception();
+        }
+        if (!failure)
+            FireTraceError();
+    }
 
     const bool toDisplay = FDisplay && FDisplay->Shows(Level);
     Scratch &work = CurrentScratch();
@@ -101,6 +112,8 @@ void TTracerEnginePrivate::DumpBuffer(int Level, std::string_view Caption, std::
     }
     if (FDisplay)
         FDisplay->FinishDump(toDisplay);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TTracerEnginePrivate::CopyDumpToErrorFile(std::string_view Caption, std::string_view BufferName,
@@ -114,9 +127,7 @@ void TTracerEnginePrivate::CopyDumpToErrorFile(std::string_view Caption, std::st
     FormatTo(work.Line, ErrorDumpHeaderFormat, header);
     FErrorFile.WriteLn(work.Line);
     ++FErrorLineCount;
-    ++FErrorCount;
     FErrorFile.Flush();
-    FireTraceError();
 }
 
 // One line after the header, written and counted when logged, held when

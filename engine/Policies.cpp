@@ -37,9 +37,10 @@ void TTracerEnginePrivate::ContinueReset()
     if (FResetStage == ResetStage::Keeping) {
         // A log whose copy cannot be made (a read-only folder) is not emptied:
         // the fresh start goes on at its end, and the next reset tries the
-        // copy again.
+        // copy again. A log removed from outside has nothing left to keep: the
+        // fresh start creates it anew, and no older copy makes way for it.
         const bool holdsErrors = FErrorCount > 0 || FLogHoldsErrors;
-        FLogKept = q.SaveOnError && holdsErrors && !SaveTraceFile();
+        FLogKept = q.SaveOnError && holdsErrors && FileExists(FTracePath) && !SaveTraceFile();
         FResetStage = ResetStage::Starting;
     }
     // The fresh start opens the files the current name gives: a FileName

@@ -1,5 +1,6 @@
 #include "TraceScratch.h"
 
+#include <Orbalog/Exception.h>
 #include <Orbalog/private/CurrentText.h>
 #include <Orbalog/private/TraceFormat.h>
 #include <Orbalog/private/TTraceDisplay.h>
@@ -50,19 +51,39 @@ void TTracerEnginePrivate::ShowRecord(RecordText &Text)
     FDisplay->TrimShown();
 }
 
+// An error or system record: its copy in the error file, then the log record.
+// The log takes it also when the error file does not (never created at the
+// start, a write refused): an error is an error of the log all the same, and
+// counts for the auto reset's copy. The failure raises once the record is in
+// the log.
+void TTracerEnginePrivate::TraceErrorRecord(int Level, RecordText &Text)
+{
+    Text.Message(); // a format that does not fit its arguments raises before anything is written or counted
+    if (Level == 0)
+        ++FErrorCount;
+    std::exception_ptr failure;
+    try {
+        CopyRecordToErrorFile(Text);
+    } catch (const EInOutError &) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        FireTraceError();
+    LogRecord(Level, Text);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 // Error and system records reach the system before the call returns (and
 // before a handler can end it).
-void TTracerEnginePrivate::CopyRecordToErrorFile(int Level, RecordText &Text)
+void TTracerEnginePrivate::CopyRecordToErrorFile(RecordText &Text)
 {
     WriteSeparator(FErrorFile, Times().Error, ErrorSeparatorPrefix, false);
     std::string &line = Text.Line();
     ErrorRecordLine(line, FErrorLineCount, FRecordCount, Text.Message());
     FErrorFile.WriteLn(line);
     ++FErrorLineCount;
-    if (Level == 0)
-        ++FErrorCount;
     FErrorFile.Flush();
-    FireTraceError();
 }
 
 void TTracerEnginePrivate::LogRecord(int Level, RecordText &Text)

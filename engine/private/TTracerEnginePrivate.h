@@ -85,7 +85,8 @@ public:
     void TraceBuffer(int Level, std::string_view Caption, std::string_view BufferName, const unsigned char *Bytes,
                      const void *Address, qint32 FromIndex, qint32 ToIndex, qint32 MarkIndex);
     void ShowRecord(RecordText &Text);
-    void CopyRecordToErrorFile(int Level, RecordText &Text);
+    void TraceErrorRecord(int Level, RecordText &Text);
+    void CopyRecordToErrorFile(RecordText &Text);
     void LogRecord(int Level, RecordText &Text);
     void AfterLogged();
     void DumpBuffer(int Level, std::string_view Caption, std::string_view BufferName, const unsigned char *Bytes,

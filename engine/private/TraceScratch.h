@@ -80,8 +80,10 @@ inline void TTracerEnginePrivate::TraceMessage(int Level, RecordText &Text)
 {
     if (FDisplay && FDisplay->Shows(Level))
         ShowRecord(Text);
-    if (Level < 1)
-        CopyRecordToErrorFile(Level, Text);
+    if (Level < 1) {
+        TraceErrorRecord(Level, Text);
+        return;
+    }
     if (Level > static_cast<int>(q.FTraceLevel))
         return;
     LogRecord(Level, Text);

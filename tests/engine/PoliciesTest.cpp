@@ -1,15 +1,34 @@
 // The runtime policies of the file tracer: disable date, auto restart, auto
 // reset with kept copies, fall back.
 
+#include "FaultyFiles.h"
 #include "TracingFixture.h"
 
 #include <Orbalog/Exception.h>
 #include <Orbalog/TTracing.h>
 
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace Orbalog;
+
+namespace {
+
+// The numbers of the log records "record N" (and of dumps captioned so) a
+// log holds, in file order.
+QList<int> recordsIn(const QByteArray &Log)
+{
+    static const QRegularExpression line(QStringLiteral("^ *\\d+  record (\\d+)[:\\r]"),
+                                         QRegularExpression::MultilineOption);
+    QList<int> numbers;
+    for (auto match = line.globalMatch(QString::fromUtf8(Log)); match.hasNext();)
+        numbers << match.next().captured(1).toInt();
+    return numbers;
+}
+
+} // namespace
 
 class PoliciesTest : public QObject
 {
@@ -258,6 +277,66 @@ private Q_SLOTS:
         QCOMPARE(fx.read("other.log"), QByteArray("another run\r\n"));
     }
 
+    // A log removed from outside during a run: the auto reset that follows
+    // creates it anew, also when the log held an error (no copy can be made of
+    // a log that is gone, nor is one due for the fresh log), and tracing goes
+    // on in it.
+    void resetRecreatesARemovedLog_data()
+    {
+        QTest::addColumn<bool>("copyDue");
+        QTest::addColumn<QString>("removed");
+        QTest::newRow("log") << false << "Trace.log";
+        QTest::newRow("log holding an error") << true << "Trace.log";
+        QTest::newRow("log and error file holding an error") << true << "Trace.*";
+    }
+    void resetRecreatesARemovedLog()
+    {
+        QFETCH(bool, copyDue);
+        QFETCH(QString, removed);
+        TTracing tracer;
+        tracer.AutoReset = true;
+        tracer.SaveOnError = true;
+        tracer.MaxSizeTrace = 400;
+        tracer.StartTrace();
+        if (copyDue)
+            tracer.Trace(0, "the error worth keeping");
+        tracer.Trace(1, "before the removal");
+        tracer.CommitTrace();
+        for (const QString &name : QDir(fx.path(".")).entryList({removed}, QDir::Files))
+            QVERIFY(QFile::remove(fx.path(name)));
+        QVERIFY(!QFile::exists(fx.path("Trace.log")));
+
+        // An error opens the third period after the removal: the one copy made.
+        QList<int> traced;
+        int resets = 0, error = -1;
+        try {
+            for (int i = 0; resets < 4 || traced.size() < 5; ++i) {
+                if (resets == 2 && error < 0)
+                    error = i;
+                const qint32 before = tracer.RecordCount();
+                tracer.Trace(i == error ? 0 : 1, "record %d", i);
+                if (tracer.RecordCount() < before)
+                    traced.clear(), ++resets;
+                else
+                    traced << i;
+            }
+            tracer.StopTrace();
+        } catch (const EInOutError &e) {
+            QFAIL(e.what());
+        }
+        QVERIFY(!traced.isEmpty());
+        const QByteArray log = fx.read("Trace.log");
+        QCOMPARE(recordsIn(log), traced);
+        QVERIFY2(log.contains("     1  <<<<<< Start Tracing >>>>>>\r\n")
+                     && log.endsWith("<<<<<< End Tracing >>>>>>\r\n"),
+                 log.constData());
+        QVERIFY(fx.read("Trace.ERR").endsWith("<<<<<< End Tracing >>>>>>\r\n"));
+        const QByteArray copy = fx.read("Trace0.log");
+        QVERIFY2(copy.contains("  record " + QByteArray::number(error) + "\r\n") && !copy.contains("worth keeping"),
+                 copy.constData());
+        QVERIFY(!QFile::exists(fx.path("Trace1.log")));
+    }
+
     void keptCopies_data()
     {
         QTest::addColumn<QString>("fileName");
@@ -295,6 +374,76 @@ private Q_SLOTS:
         QVERIFY(!fx.read(fileName).contains("worth keeping"));
         // The error file is not copied; the fresh start emptied it.
         QVERIFY(!fx.read(QString(fileName).replace(".log", ".ERR").replace(".LOG", ".ERR")).contains("worth keeping"));
+    }
+
+    // An error record reaches the log and counts as an error of it also when
+    // the error file cannot take its copy: the record raises, as any failed
+    // write does, but the auto reset keeps the log that holds it, with every
+    // record acknowledged before.
+    void logKeepsErrorsTheErrorFileRefused_data()
+    {
+        QTest::addColumn<bool>("atStart"); // the error file cannot be created at the start, once
+        QTest::addColumn<bool>("dumps"); // the error records are dumps
+        QTest::newRow("error file not created") << true << false;
+        QTest::newRow("error file not created, dumps") << true << true;
+        QTest::newRow("error file write refused once") << false << false;
+        QTest::newRow("error file write refused once, dumps") << false << true;
+    }
+    void logKeepsErrorsTheErrorFileRefused()
+    {
+        QFETCH(bool, atStart);
+        QFETCH(bool, dumps);
+        TTracing tracer;
+        tracer.AutoReset = true;
+        tracer.SaveOnError = true;
+        tracer.MaxSizeTrace = 2000;
+        FaultyFiles faults;
+        faults.Match = "Trace.ERR";
+        faults.OpenFailures = atStart ? 1 : 0;
+        faults.OpenErrno = EIO;
+        faults.WriteErrno = EIO;
+        try {
+            tracer.StartTrace();
+            QVERIFY(!atStart);
+        } catch (const EInOutError &e) {
+            QVERIFY2(atStart && e.ErrorCode() == EIO, e.what());
+        }
+        if (!atStart)
+            faults.WriteBudget = 0;
+
+        // Every fifth record an error, up to the one that crosses the limit.
+        QList<int> traced, raised;
+        for (int i = 0; i < 1000; ++i) {
+            const qint32 before = tracer.RecordCount();
+            try {
+                if (i % 5 != 1)
+                    tracer.Trace(1, "record %d", i);
+                else if (dumps)
+                    tracer.TraceBuffer(0, QStringLiteral("record %1").arg(i).toStdString(), "b", "xy", 0, 1, 0);
+                else
+                    tracer.Trace(0, "record %d", i);
+            } catch (const EInOutError &e) {
+                QVERIFY2(QByteArray(e.what()).contains("Trace.ERR"), e.what());
+                raised << i;
+                faults.WriteBudget = -1; // a refused write passes
+            }
+            traced << i;
+            if (tracer.RecordCount() < before)
+                break;
+        }
+        QVERIFY(traced.size() > 20 && traced.size() < 1000);
+        if (atStart) {
+            QCOMPARE(raised.size(), (traced.size() + 3) / 5);
+            QCOMPARE(raised.first(), 1);
+        } else
+            QCOMPARE(raised, QList<int>{1});
+        tracer.Trace(1, "after the reset");
+        tracer.StopTrace();
+
+        const QByteArray kept = fx.read("Trace0.log");
+        QCOMPARE(recordsIn(kept), traced);
+        const QByteArray log = fx.read("Trace.log");
+        QVERIFY2(log.contains("after the reset\r\n") && !log.contains("record"), log.constData());
     }
 
     // A link under the name of the copy to make is replaced by the copy, never
