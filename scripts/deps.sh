@@ -13,7 +13,7 @@ packages=(
   librelp-dev rsyslog rsyslog-gnutls rsyslog-relp openssl
   glogg ripgrep xdotool designer-qt6
   at-spi2-core python3-pyatspi dbus-daemon
-  doxygen
+  doxygen clang-format-19
   desktop-file-utils shared-mime-info libxml2-utils xdg-utils libfile-mimeinfo-perl
   dpkg-dev file lintian
 )

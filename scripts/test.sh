@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Fresh machine to test results: packages, build (for /usr, as the Debian
-# packages the tests make want it), the API reference (every warning fails
-# it), then every test; then
+# Fresh machine to test results: packages, the format check (every C++ file
+# as .clang-format says; `bash scripts/check-format.sh --fix` formats them),
+# build (for /usr, as the Debian packages the tests make want it), the API
+# reference (every warning fails it), then every test; then
 #  - the platform and engine tests again at two moments far from today (a
 #    leap day just before midnight, and a day past 2038-01-19), faked with
 #    libfaketime, so no test depends on the day it runs;
@@ -14,6 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
+bash scripts/check-format.sh
 bash scripts/build.sh -DCMAKE_INSTALL_PREFIX=/usr
 build="${ORBALOG_BUILD_DIR:-build}"
 cmake --build "$build" --target docs
