@@ -9,8 +9,7 @@ namespace Orbalog {
 using namespace TraceFormat;
 
 void TTracerEngine::TraceBuffer(int Level, std::string_view Caption, std::string_view BufferName,
-                                std::span<const std::byte> Buffer, qint32 FromIndex, qint32 ToIndex,
-                                qint32 MarkIndex)
+                                std::span<const std::byte> Buffer, qint32 FromIndex, qint32 ToIndex, qint32 MarkIndex)
 {
     if (ToIndex >= 0 && static_cast<std::size_t>(ToIndex) >= Buffer.size())
         throw ERangeError("TraceBuffer: ToIndex " + std::to_string(ToIndex) + " lies beyond the "
@@ -47,8 +46,8 @@ void TTracerEnginePrivate::TraceBuffer(int Level, std::string_view Caption, std:
 }
 
 void TTracerEnginePrivate::DumpBuffer(int Level, std::string_view Caption, std::string_view BufferName,
-                                      const unsigned char *Bytes, const void *Address, qint32 FromIndex,
-                                      qint32 ToIndex, qint32 MarkIndex)
+                                      const unsigned char *Bytes, const void *Address, qint32 FromIndex, qint32 ToIndex,
+                                      qint32 MarkIndex)
 {
     // As for a record: the log takes an error dump also when the error file
     // does not take its header, and the failure raises once it is logged.
@@ -168,7 +167,8 @@ void TTracerEnginePrivate::DumpRows(const unsigned char *Bytes, qint32 FromIndex
     if (count % DumpRowBytes == 0)
         return;
     CloseDumpRow(work.Part);
-    DumpRowLine(work.Line, static_cast<qint32>((static_cast<qint64>(ToIndex) + 1) / DumpRowBytes), work.Part, work.Text);
+    DumpRowLine(work.Line, static_cast<qint32>((static_cast<qint64>(ToIndex) + 1) / DumpRowBytes), work.Part,
+                work.Text);
     DumpLine(work.Line, ToLog, ToDisplay, true);
     if (ToLog)
         AddFallBackLines(1);

@@ -34,7 +34,7 @@ struct TRoute
     // handler before ours when ours was put over one that passes messages on
     // to ours.
     QtMessageHandler LoopExit = nullptr;
-    int Busy = 0;         // calls using Tracer now
+    int Busy = 0; // calls using Tracer now
 };
 
 // Never destroyed: Qt may send a message while the program's statics go.
@@ -56,11 +56,16 @@ std::atomic<bool> EverInstalled{false};
 int LevelOf(QtMsgType Type, const TMessageLevels &Levels)
 {
     switch (Type) {
-    case QtDebugMsg: return Levels.Debug;
-    case QtInfoMsg: return Levels.Info;
-    case QtWarningMsg: return Levels.Warning;
-    case QtCriticalMsg: return Levels.Critical;
-    case QtFatalMsg: return Levels.Fatal;
+    case QtDebugMsg:
+        return Levels.Debug;
+    case QtInfoMsg:
+        return Levels.Info;
+    case QtWarningMsg:
+        return Levels.Warning;
+    case QtCriticalMsg:
+        return Levels.Critical;
+    case QtFatalMsg:
+        return Levels.Fatal;
     }
     return Levels.Critical;
 }
@@ -68,11 +73,16 @@ int LevelOf(QtMsgType Type, const TMessageLevels &Levels)
 const char *KindOf(QtMsgType Type)
 {
     switch (Type) {
-    case QtDebugMsg: return "Debug";
-    case QtInfoMsg: return "Info";
-    case QtWarningMsg: return "Warning";
-    case QtCriticalMsg: return "Critical";
-    case QtFatalMsg: return "Fatal";
+    case QtDebugMsg:
+        return "Debug";
+    case QtInfoMsg:
+        return "Info";
+    case QtWarningMsg:
+        return "Warning";
+    case QtCriticalMsg:
+        return "Critical";
+    case QtFatalMsg:
+        return "Fatal";
     }
     return "Critical";
 }

@@ -49,11 +49,11 @@ namespace Orbalog {
 /// (such as 0xFFFF + 1) keeps a kind out of the files.
 struct TMessageLevels
 {
-    int Debug = 3;    ///< qDebug, qCDebug.
-    int Info = 2;     ///< qInfo, qCInfo.
-    int Warning = 1;  ///< qWarning, qCWarning.
+    int Debug = 3; ///< qDebug, qCDebug.
+    int Info = 2; ///< qInfo, qCInfo.
+    int Warning = 1; ///< qWarning, qCWarning.
     int Critical = 0; ///< qCritical, qCCritical: an error record, copied to the error file.
-    int Fatal = 0;    ///< qFatal, qCFatal.
+    int Fatal = 0; ///< qFatal, qCFatal.
 };
 
 /// The longest (in milliseconds) a qFatal sent on a thread other than the
@@ -62,8 +62,7 @@ inline constexpr int FatalWaitMs = 3000;
 
 /// Routes Qt's message log into Tracer, Component being the tracer itself.
 /// Call it on the tracer's thread; messages then come from any thread.
-ORBALOG_CORE_EXPORT void InstallMessageHandler(TTracerEngine &Tracer, QObject &Component,
-                                               const TMessageLevels &Levels);
+ORBALOG_CORE_EXPORT void InstallMessageHandler(TTracerEngine &Tracer, QObject &Component, const TMessageLevels &Levels);
 
 /// Routes Qt's message log into a tracer component: TTracing, TWatchTracing,
 /// or the watch tracer of a TOrbalog (its WatchTracer()). Call it on the

@@ -39,8 +39,7 @@ TTracerEngine *TracerEngineOf(QObject *Component)
     if (meta->indexOfMethod("TracerComponent()") < 0)
         return nullptr;
     QObject *tracer = nullptr;
-    if (!QMetaObject::invokeMethod(Component, "TracerComponent", Qt::DirectConnection,
-                                   Q_RETURN_ARG(QObject *, tracer)))
+    if (!QMetaObject::invokeMethod(Component, "TracerComponent", Qt::DirectConnection, Q_RETURN_ARG(QObject *, tracer)))
         return nullptr;
     return tracer != Component ? dynamic_cast<TTracerEngine *>(tracer) : nullptr;
 }

@@ -35,8 +35,7 @@ EOrbalogError::~EOrbalogError() = default;
 TDefaultTracing::TDefaultTracing(QObject *AOwner)
     : TComponent(AOwner)
     , TTracerEngine(this, FileTracer)
-{
-}
+{}
 
 TDefaultTracing::~TDefaultTracing() = default;
 

@@ -3,8 +3,8 @@
 #include "TraceScratch.h"
 #include "TracerAgent.h"
 
-#include <Orbalog/private/FileNames.h>
 #include <Orbalog/TComponent.h>
+#include <Orbalog/private/FileNames.h>
 #include <Orbalog/private/TTraceDisplay.h>
 
 #include <limits>
@@ -17,15 +17,20 @@ constexpr std::string_view StartMarker = "<<<<<< Start Tracing >>>>>>";
 constexpr std::string_view RestartMarker = "<<<<<< Restart Tracing >>>>>>";
 constexpr std::string_view EndMarker = "<<<<<< End Tracing >>>>>>";
 
-constexpr std::string_view BannerText =
-    "=========== Orbalog Tracer  -  by the Orbalog developers  -  Version 1.0 =======";
+constexpr std::string_view BannerText
+    = "=========== Orbalog Tracer  -  by the Orbalog developers  -  Version 1.0 =======";
 static_assert(BannerText.size() == 80, "the banner is one line of 80 characters");
 
 // Sets a flag for the life of a scope, restoring the previous value.
 class FlagScope
 {
 public:
-    explicit FlagScope(bool &Flag) : FFlag(Flag), FPrevious(Flag) { FFlag = true; }
+    explicit FlagScope(bool &Flag)
+        : FFlag(Flag)
+        , FPrevious(Flag)
+    {
+        FFlag = true;
+    }
     ~FlagScope() { FFlag = FPrevious; }
     FlagScope(const FlagScope &) = delete;
     FlagScope &operator=(const FlagScope &) = delete;
@@ -41,8 +46,7 @@ const std::string_view TTracerEngine::Banner = BannerText;
 
 TTracerEngine::TTracerEngine(QObject *Sender, const TTracerVariation &Variation, TTraceDisplay *Display)
     : d(std::make_unique<TTracerEnginePrivate>(*this, Sender, Variation, Display))
-{
-}
+{}
 
 // Qt's messages stop coming first, when the tracer takes them (see
 // MessageHandler.h). Records other threads handed over are written, quietly: the
@@ -71,8 +75,7 @@ TTracerEnginePrivate::TTracerEnginePrivate(TTracerEngine &Public, QObject *Sende
     , FOwnerTag(CurrentThreadTag())
     , FFastTag(CurrentThreadTag())
     , FAgent(std::make_unique<Agent>(*this, Sender))
-{
-}
+{}
 
 TTracerEnginePrivate::~TTracerEnginePrivate() = default;
 
@@ -272,16 +275,49 @@ QString TTracerEngine::GetDiskSpace() const
     return QString::number(DiskFree(folder));
 }
 
-QString TTracerEngine::DisableOnDate() const { return d->FDisableOnDate; }
-bool TTracerEngine::FilesOpen() const { return d->FFilesOpen; }
-const QString &TTracerEngine::TracePath() const { return d->FTracePath; }
-const QString &TTracerEngine::ErrorPath() const { return d->FErrorPath; }
-qint32 TTracerEngine::RecordCount() const { return d->FRecordCount; }
-qint32 TTracerEngine::ErrorLineCount() const { return d->FErrorLineCount; }
-qint32 TTracerEngine::ErrorCount() const { return d->FErrorCount; }
-qint32 TTracerEngine::EstimatedSize() const { return d->FEstimatedSize; }
-TDateTime TTracerEngine::DisableDate() const { return d->FDisableDate; }
-const QString &TTracerEngine::AppTitle() const { return d->FAppTitle; }
-void TTracerEngine::SetAppTitle(const QString &Title) { d->FAppTitle = Title; }
+QString TTracerEngine::DisableOnDate() const
+{
+    return d->FDisableOnDate;
+}
+bool TTracerEngine::FilesOpen() const
+{
+    return d->FFilesOpen;
+}
+const QString &TTracerEngine::TracePath() const
+{
+    return d->FTracePath;
+}
+const QString &TTracerEngine::ErrorPath() const
+{
+    return d->FErrorPath;
+}
+qint32 TTracerEngine::RecordCount() const
+{
+    return d->FRecordCount;
+}
+qint32 TTracerEngine::ErrorLineCount() const
+{
+    return d->FErrorLineCount;
+}
+qint32 TTracerEngine::ErrorCount() const
+{
+    return d->FErrorCount;
+}
+qint32 TTracerEngine::EstimatedSize() const
+{
+    return d->FEstimatedSize;
+}
+TDateTime TTracerEngine::DisableDate() const
+{
+    return d->FDisableDate;
+}
+const QString &TTracerEngine::AppTitle() const
+{
+    return d->FAppTitle;
+}
+void TTracerEngine::SetAppTitle(const QString &Title)
+{
+    d->FAppTitle = Title;
+}
 
 } // namespace Orbalog

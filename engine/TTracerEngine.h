@@ -165,8 +165,9 @@ public:
     void TraceBuffer(int Level, std::string_view Caption, std::string_view BufferName, const Range &Buffer,
                      qint32 FromIndex, qint32 ToIndex, qint32 MarkIndex)
     {
-        TraceBuffer(Level, Caption, BufferName, std::as_bytes(std::span(std::ranges::data(Buffer), std::ranges::size(Buffer))),
-                    FromIndex, ToIndex, MarkIndex);
+        TraceBuffer(Level, Caption, BufferName,
+                    std::as_bytes(std::span(std::ranges::data(Buffer), std::ranges::size(Buffer))), FromIndex, ToIndex,
+                    MarkIndex);
     }
 
     /// The log's estimated size in bytes, as decimal text (the figure

@@ -2,8 +2,8 @@
 
 #include <Orbalog/Exception.h>
 #include <Orbalog/private/CurrentText.h>
-#include <Orbalog/private/TraceFormat.h>
 #include <Orbalog/private/TTraceDisplay.h>
+#include <Orbalog/private/TraceFormat.h>
 
 namespace Orbalog {
 

@@ -43,7 +43,7 @@ void SetDisableOnDate(TTracerEngine &Engine, const QVariant &Value)
 
 template<auto Member>
 constexpr TTraceSetting Plain(const char *Key, TSettingKind Kind, int Min, int Max, const char *Default,
-                               const char *Field)
+                              const char *Field)
 {
     return {Key, Kind, Min, Max, Default, false, Field, GetMember<Member>, SetMember<Member>};
 }

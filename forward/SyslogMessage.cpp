@@ -13,8 +13,7 @@ namespace Orbalog::Syslog {
 namespace {
 
 constexpr std::string_view Bom = "\xEF\xBB\xBF";
-constexpr const char *Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr const char *Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 void AppendNumber(std::string &Out, std::int64_t Value)
 {

@@ -18,7 +18,8 @@ namespace {
 class TDatagramTransport final : public TTransport
 {
 public:
-    explicit TDatagramTransport(const TTransportSettings &Settings) : FSettings(Settings)
+    explicit TDatagramTransport(const TTransportSettings &Settings)
+        : FSettings(Settings)
     {
         FRetry.setSingleShot(true);
         QObject::connect(&FRetry, &QTimer::timeout, [this] {
@@ -58,11 +59,13 @@ public:
             return TSend::Broken;
         QString reason;
         switch (SendDatagram(FFd, Message.data(), Message.size(), reason)) {
-        case TDatagramSend::Sent: return TSend::Delivered;
+        case TDatagramSend::Sent:
+            return TSend::Delivered;
         case TDatagramSend::Busy:
             FRetry.start(10); // the reader's queue is full for a moment
             return TSend::Congested;
-        case TDatagramSend::Failed: break;
+        case TDatagramSend::Failed:
+            break;
         }
         Close();
         if (OnBroken)

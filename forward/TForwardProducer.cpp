@@ -100,8 +100,8 @@ void TForwardProducer::RunStarted(const TLogRun &Run)
         // the log holds before it is not this forwarder's to send, what
         // follows is, even when none of it reaches the collector before the
         // application ends.
-        const TForwardState start{run->Device, run->Inode, Run.Offset, Run.FirstNumber - 1,
-                                  Run.Offset, Run.FirstNumber - 1};
+        const TForwardState start{run->Device,         run->Inode, Run.Offset,
+                                  Run.FirstNumber - 1, Run.Offset, Run.FirstNumber - 1};
         const QString path = TForwardState::PathFor(Run.Path, FCollectorTag);
         if (const int error = start.Write(path); error != 0 && !FQueue->StateFailureTold.exchange(true) && OnProblem)
             OnProblem(TForwardState::WriteFailure(path, error));

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 
-
 namespace Orbalog {
 
 namespace {
@@ -49,8 +48,7 @@ TRecordRing::TRecordRing(std::size_t Capacity)
     , FData(reinterpret_cast<char *>(FWords.get()))
     , FCapacity(PowerOfTwo(Capacity))
     , FMask(FCapacity - 1)
-{
-}
+{}
 
 // An entry lies whole between the ring's start and end: one that would run
 // past the end goes to the start, the rest of the lap marked unused.

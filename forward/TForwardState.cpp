@@ -1,7 +1,7 @@
 #include "TForwardState.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <Orbalog/private/FileCalls.h>
@@ -77,10 +77,10 @@ std::optional<TForwardState> TForwardState::Read(const QString &Path, QString &D
 int TForwardState::Write(const QString &Path) const
 {
     char line[160];
-    const int length = std::snprintf(line, sizeof line, "orbalog-forward 1 %llu %llu %lld %d %lld %d\n",
-                                     static_cast<unsigned long long>(Device), static_cast<unsigned long long>(Inode),
-                                     static_cast<long long>(AckedEnd), AckedNumber,
-                                     static_cast<long long>(LoggedEnd), LoggedNumber);
+    const int length
+        = std::snprintf(line, sizeof line, "orbalog-forward 1 %llu %llu %lld %d %lld %d\n",
+                        static_cast<unsigned long long>(Device), static_cast<unsigned long long>(Inode),
+                        static_cast<long long>(AckedEnd), AckedNumber, static_cast<long long>(LoggedEnd), LoggedNumber);
     return ReplaceFileWith(QFile::encodeName(Path), std::string_view(line, std::size_t(length)));
 }
 

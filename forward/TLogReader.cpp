@@ -84,8 +84,8 @@ bool TLogReader::LineAt(const TFileReader &File, std::int64_t Offset, std::strin
     return false;
 }
 
-TLogReader::TStatus TLogReader::Read(const TFileReader &File, std::int64_t Offset, std::int32_t Expected, bool BannerRestarts,
-                                     std::int64_t KnownEnd, TRecord &Out)
+TLogReader::TStatus TLogReader::Read(const TFileReader &File, std::int64_t Offset, std::int32_t Expected,
+                                     bool BannerRestarts, std::int64_t KnownEnd, TRecord &Out)
 {
     // What the last separator said holds for this record only when nothing
     // was skipped since: the reader went on from where it stopped.

@@ -4,8 +4,7 @@ namespace Orbalog {
 
 TRecordSource::TRecordSource(std::shared_ptr<TForwardQueue> Queue)
     : FQueue(std::move(Queue))
-{
-}
+{}
 
 TRecordSource::~TRecordSource() = default;
 
@@ -196,7 +195,8 @@ TRecordSource::TStep TRecordSource::NextRaw(TShipItem &Out)
                     FromMemory(*entry, Out);
                 } else {
                     switch (ReadDisk(FNext, entry->LogEnd, FRecord)) {
-                    case TDisk::NotYet: return TStep::Disk;
+                    case TDisk::NotYet:
+                        return TStep::Disk;
                     case TDisk::Gone:
                         LostItem(FNext, FNext, entry->LogEnd, Out);
                         break;
@@ -214,13 +214,15 @@ TRecordSource::TStep TRecordSource::NextRaw(TShipItem &Out)
             }
             // Left out of the ring before this one: from the file.
             switch (ReadDisk(FNext, -1, FRecord)) {
-            case TDisk::NotYet: return TStep::Disk;
+            case TDisk::NotYet:
+                return TStep::Disk;
             case TDisk::Gone:
                 LostItem(FNext, entry->Number - 1, -1, Out);
                 FNext = entry->Number;
                 FOffset = -1;
                 return TStep::Item;
-            case TDisk::Record: return TakeRead(Out);
+            case TDisk::Record:
+                return TakeRead(Out);
             }
         }
 
@@ -229,13 +231,15 @@ TRecordSource::TStep TRecordSource::NextRaw(TShipItem &Out)
         std::int64_t droppedEnd = 0;
         if (FRun->Dropped(dropped, droppedEnd) && dropped >= FNext) {
             switch (ReadDisk(FNext, FNext == dropped ? droppedEnd : -1, FRecord)) {
-            case TDisk::NotYet: return TStep::Disk;
+            case TDisk::NotYet:
+                return TStep::Disk;
             case TDisk::Gone:
                 LostItem(FNext, dropped, droppedEnd, Out);
                 FNext = dropped + 1;
                 FOffset = droppedEnd;
                 return TStep::Item;
-            case TDisk::Record: return TakeRead(Out);
+            case TDisk::Record:
+                return TakeRead(Out);
             }
         }
         if (!FRun->Sealed.load(std::memory_order_acquire))
@@ -250,7 +254,8 @@ TRecordSource::TStep TRecordSource::NextRaw(TShipItem &Out)
         }
         const std::int64_t knownEnd = numbered && FNext == FRun->EndNumber - 1 ? FRun->EndOffset : -1;
         switch (ReadDisk(FNext, knownEnd, FRecord)) {
-        case TDisk::NotYet: return TStep::Disk;
+        case TDisk::NotYet:
+            return TStep::Disk;
         case TDisk::Gone:
             if (numbered)
                 LostItem(FNext, FRun->EndNumber - 1, FRun->EndOffset, Out);
@@ -261,7 +266,8 @@ TRecordSource::TStep TRecordSource::NextRaw(TShipItem &Out)
             if (!numbered)
                 Out.EndNumber = -1;
             return TStep::Item;
-        case TDisk::Record: return TakeRead(Out);
+        case TDisk::Record:
+            return TakeRead(Out);
         }
     }
 }

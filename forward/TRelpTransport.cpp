@@ -53,7 +53,8 @@ void Quiet(char *, ...) {}
 class TRelpTransport final : public TTransport
 {
 public:
-    explicit TRelpTransport(const TTransportSettings &Settings) : FSettings(Settings)
+    explicit TRelpTransport(const TTransportSettings &Settings)
+        : FSettings(Settings)
     {
         relpEngineConstruct(&FEngine);
         relpEngineSetDbgprint(FEngine, Quiet);

@@ -120,10 +120,7 @@ public:
         return TSend::Sent;
     }
 
-    void Frame(std::string &Out, std::string_view Message) const override
-    {
-        Syslog::AppendOctetCounted(Out, Message);
-    }
+    void Frame(std::string &Out, std::string_view Message) const override { Syslog::AppendOctetCounted(Out, Message); }
 
     // Sends what Qt holds and waits for the collector's acknowledgement, both
     // within Milliseconds; then ends the connection in order (a TLS session

@@ -59,8 +59,7 @@ EForwarderError::~EForwarderError() = default;
 
 TTraceForwarderPrivate::TTraceForwarderPrivate(TTraceForwarder &Public)
     : q(Public)
-{
-}
+{}
 
 TTraceForwarderPrivate::~TTraceForwarderPrivate()
 {
@@ -115,10 +114,13 @@ void TTraceForwarderPrivate::Start()
     FShipper->moveToThread(FThread);
     QObject::connect(FShipper, &TShipper::ConnectedChanged, &q, &TTraceForwarder::ConnectedChanged,
                      Qt::QueuedConnection);
-    QObject::connect(FShipper, &TShipper::ErrorOccurred, &q, [this](const QString &Message) {
-        FLastError = Message;
-        emit q.ErrorOccurred(Message);
-    }, Qt::QueuedConnection);
+    QObject::connect(
+        FShipper, &TShipper::ErrorOccurred, &q,
+        [this](const QString &Message) {
+            FLastError = Message;
+            emit q.ErrorOccurred(Message);
+        },
+        Qt::QueuedConnection);
     FThread->start();
     QMetaObject::invokeMethod(FShipper, "Start", Qt::QueuedConnection);
     // A forwarder owned by the application object (or a static) would stop
@@ -201,8 +203,7 @@ void TTraceForwarderPrivate::ReapAbandoned()
 TTraceForwarder::TTraceForwarder(QObject *AOwner)
     : TComponent(AOwner)
     , d(std::make_unique<TTraceForwarderPrivate>(*this))
-{
-}
+{}
 
 TTraceForwarder::~TTraceForwarder()
 {

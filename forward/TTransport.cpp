@@ -18,10 +18,13 @@ std::unique_ptr<TTransport> TTransport::Make(const TTransportSettings &Settings)
 {
     switch (Settings.Address.Kind) {
     case TTransportKind::Tcp:
-    case TTransportKind::Tls: return MakeStreamTransport(Settings);
-    case TTransportKind::Relp: return MakeRelpTransport(Settings);
+    case TTransportKind::Tls:
+        return MakeStreamTransport(Settings);
+    case TTransportKind::Relp:
+        return MakeRelpTransport(Settings);
     case TTransportKind::Udp:
-    case TTransportKind::Local: break;
+    case TTransportKind::Local:
+        break;
     }
     return MakeDatagramTransport(Settings);
 }

@@ -74,7 +74,7 @@ protected:
     /// What the host holds.
     enum class TKind {
         NonVisual, ///< A component without a window of its own: its bitmap while designed, hidden at run time.
-        Visual     ///< A control, which fills the host.
+        Visual ///< A control, which fills the host.
     };
 
     /// For the hosts of the palette's components.

@@ -56,7 +56,7 @@ struct ORBALOG_WIDGETS_EXPORT TComponentClass
 /// One RegisterComponents call: a page and its classes, in order.
 struct ORBALOG_WIDGETS_EXPORT TPalettePage
 {
-    QString Name;                   ///< The page: "QEL".
+    QString Name; ///< The page: "QEL".
     QList<TComponentClass> Classes; ///< Its classes, in palette order.
 };
 

@@ -66,9 +66,7 @@ void AppendMilliSeconds(std::string &Out, int MilliSecond, bool Full)
 bool ShowsAmPm(const QString &Pattern)
 {
     bool found = false;
-    ForEachToken(Pattern, [&](const TPatternToken &t) {
-        found = found || t.Field == TPatternField::AmPm;
-    });
+    ForEachToken(Pattern, [&](const TPatternToken &t) { found = found || t.Field == TPatternField::AmPm; });
     return found;
 }
 
@@ -78,28 +76,49 @@ int Hour12(int Hour)
     return h == 0 ? 12 : h;
 }
 
-void AppendToken(std::string &Out, const QString &Pattern, const TPatternToken &t, const TDateTimeParts &p,
-                 bool AmPm)
+void AppendToken(std::string &Out, const QString &Pattern, const TPatternToken &t, const TDateTimeParts &p, bool AmPm)
 {
     const int width = t.Count >= 2 ? 2 : 1;
     switch (t.Field) {
-    case TPatternField::Literal: Utf8::Append(Out, t.Char); break;
-    case TPatternField::Quoted: AppendQuoted(Out, Pattern, t.Begin, t.End); break;
-    case TPatternField::Day: AppendNumber(Out, p.Day, width); break;
-    case TPatternField::Month: AppendNumber(Out, p.Month, width); break;
-    case TPatternField::Year: AppendNumber(Out, p.Year, 4); break;
-    case TPatternField::Hour: AppendNumber(Out, p.Hour, width); break;
-    case TPatternField::Hour12: AppendNumber(Out, AmPm ? Hour12(p.Hour) : p.Hour, width); break;
-    case TPatternField::Minute: AppendNumber(Out, p.Minute, width); break;
-    case TPatternField::Second: AppendNumber(Out, p.Second, width); break;
-    case TPatternField::MilliSecond: AppendMilliSeconds(Out, p.MilliSecond, t.Count >= 3); break;
+    case TPatternField::Literal:
+        Utf8::Append(Out, t.Char);
+        break;
+    case TPatternField::Quoted:
+        AppendQuoted(Out, Pattern, t.Begin, t.End);
+        break;
+    case TPatternField::Day:
+        AppendNumber(Out, p.Day, width);
+        break;
+    case TPatternField::Month:
+        AppendNumber(Out, p.Month, width);
+        break;
+    case TPatternField::Year:
+        AppendNumber(Out, p.Year, 4);
+        break;
+    case TPatternField::Hour:
+        AppendNumber(Out, p.Hour, width);
+        break;
+    case TPatternField::Hour12:
+        AppendNumber(Out, AmPm ? Hour12(p.Hour) : p.Hour, width);
+        break;
+    case TPatternField::Minute:
+        AppendNumber(Out, p.Minute, width);
+        break;
+    case TPatternField::Second:
+        AppendNumber(Out, p.Second, width);
+        break;
+    case TPatternField::MilliSecond:
+        AppendMilliSeconds(Out, p.MilliSecond, t.Count >= 3);
+        break;
     case TPatternField::AmPm:
         if (p.Hour < 12)
             Out += t.Upper ? "AM" : "am";
         else
             Out += t.Upper ? "PM" : "pm";
         break;
-    case TPatternField::Unknown: Out.append(std::size_t(t.Count), char(t.Char)); break;
+    case TPatternField::Unknown:
+        Out.append(std::size_t(t.Count), char(t.Char));
+        break;
     }
 }
 
@@ -161,9 +180,7 @@ void AppendFormatted(std::string &Out, const QString &Pattern, const TDateTimePa
 bool ShowsMilliSeconds(const QString &Pattern)
 {
     bool found = false;
-    ForEachToken(Pattern, [&](const TPatternToken &t) {
-        found = found || t.Field == TPatternField::MilliSecond;
-    });
+    ForEachToken(Pattern, [&](const TPatternToken &t) { found = found || t.Field == TPatternField::MilliSecond; });
     return found;
 }
 
@@ -172,8 +189,8 @@ QString CleanDatePattern(const QString &Pattern)
     QString order; // the letters d, M, y in the order the pattern first shows them
     bool names = false;
     ForEachToken(Pattern, [&](const TPatternToken &t) {
-        const bool field = t.Field == TPatternField::Day || t.Field == TPatternField::Month
-            || t.Field == TPatternField::Year;
+        const bool field
+            = t.Field == TPatternField::Day || t.Field == TPatternField::Month || t.Field == TPatternField::Year;
         if (!field)
             return;
         if (t.Field != TPatternField::Year && t.Count >= 3)
@@ -248,13 +265,27 @@ bool ReadFormatted(std::string_view Text, std::size_t &At, const QString &Patter
             ok = Text.substr(at).starts_with(expected);
             at += expected.size();
             break;
-        case TPatternField::Day: ok = ReadDigits(Text, at, 1, 2, Parts.Day); break;
-        case TPatternField::Month: ok = ReadDigits(Text, at, 1, 2, Parts.Month); break;
-        case TPatternField::Year: ok = ReadDigits(Text, at, 4, 4, Parts.Year); break;
-        case TPatternField::Hour: ok = ReadDigits(Text, at, 1, 2, Parts.Hour); break;
-        case TPatternField::Hour12: ok = ReadDigits(Text, at, 1, 2, amPm ? hour12 : Parts.Hour); break;
-        case TPatternField::Minute: ok = ReadDigits(Text, at, 1, 2, Parts.Minute); break;
-        case TPatternField::Second: ok = ReadDigits(Text, at, 1, 2, Parts.Second); break;
+        case TPatternField::Day:
+            ok = ReadDigits(Text, at, 1, 2, Parts.Day);
+            break;
+        case TPatternField::Month:
+            ok = ReadDigits(Text, at, 1, 2, Parts.Month);
+            break;
+        case TPatternField::Year:
+            ok = ReadDigits(Text, at, 4, 4, Parts.Year);
+            break;
+        case TPatternField::Hour:
+            ok = ReadDigits(Text, at, 1, 2, Parts.Hour);
+            break;
+        case TPatternField::Hour12:
+            ok = ReadDigits(Text, at, 1, 2, amPm ? hour12 : Parts.Hour);
+            break;
+        case TPatternField::Minute:
+            ok = ReadDigits(Text, at, 1, 2, Parts.Minute);
+            break;
+        case TPatternField::Second:
+            ok = ReadDigits(Text, at, 1, 2, Parts.Second);
+            break;
         case TPatternField::MilliSecond: {
             // zzz: three digits; z: the fraction without its trailing zeros.
             const bool full = t.Count >= 3;
@@ -323,13 +354,18 @@ bool TCompiledText::CompilePattern(const QString &Pattern)
             fits = FLiterals.size() <= MaxLiterals;
             break;
         }
-        case TPatternField::Year: step.Width = 4; break;
-        case TPatternField::MilliSecond: step.Width = t.Count >= 3 ? 3 : 1; break;
+        case TPatternField::Year:
+            step.Width = 4;
+            break;
+        case TPatternField::MilliSecond:
+            step.Width = t.Count >= 3 ? 3 : 1;
+            break;
         case TPatternField::Hour12:
             if (!amPm)
                 step.Field = TPatternField::Hour;
             break;
-        default: break;
+        default:
+            break;
         }
         FSteps[FCount++] = step;
     });
@@ -370,13 +406,27 @@ void TCompiledText::Write(std::string &Out, const TDateTimeParts &Parts) const
             std::memcpy(end, FLiterals.data() + step.At, step.Length);
             end += step.Length;
             break;
-        case TPatternField::Day: end = PutNumber(end, Parts.Day, step.Width); break;
-        case TPatternField::Month: end = PutNumber(end, Parts.Month, step.Width); break;
-        case TPatternField::Year: end = PutNumber(end, Parts.Year, 4); break;
-        case TPatternField::Hour: end = PutNumber(end, Parts.Hour, step.Width); break;
-        case TPatternField::Hour12: end = PutNumber(end, Hour12(Parts.Hour), step.Width); break;
-        case TPatternField::Minute: end = PutNumber(end, Parts.Minute, step.Width); break;
-        case TPatternField::Second: end = PutNumber(end, Parts.Second, step.Width); break;
+        case TPatternField::Day:
+            end = PutNumber(end, Parts.Day, step.Width);
+            break;
+        case TPatternField::Month:
+            end = PutNumber(end, Parts.Month, step.Width);
+            break;
+        case TPatternField::Year:
+            end = PutNumber(end, Parts.Year, 4);
+            break;
+        case TPatternField::Hour:
+            end = PutNumber(end, Parts.Hour, step.Width);
+            break;
+        case TPatternField::Hour12:
+            end = PutNumber(end, Hour12(Parts.Hour), step.Width);
+            break;
+        case TPatternField::Minute:
+            end = PutNumber(end, Parts.Minute, step.Width);
+            break;
+        case TPatternField::Second:
+            end = PutNumber(end, Parts.Second, step.Width);
+            break;
         case TPatternField::MilliSecond: {
             // The fraction without trailing zeros for z: 500 -> "5", 5 -> "005".
             int value = Parts.MilliSecond, digits = 3;
@@ -391,7 +441,8 @@ void TCompiledText::Write(std::string &Out, const TDateTimeParts &Parts) const
             *end++ = Parts.Hour < 12 ? (step.Upper ? 'A' : 'a') : (step.Upper ? 'P' : 'p');
             *end++ = step.Upper ? 'M' : 'm';
             break;
-        default: break;
+        default:
+            break;
         }
     }
     const std::size_t length = std::size_t(end - text);

@@ -3,8 +3,8 @@
 #include <Orbalog/Exception.h>
 #include <Orbalog/private/Clock.h>
 
-#include "DatePattern.h"
 #include "CurrentText.h"
+#include "DatePattern.h"
 
 #include <QLocale>
 
@@ -23,9 +23,9 @@ using Detail::TDateTimeParts;
 namespace {
 
 constexpr std::int64_t MsPerDay = 86400000;
-constexpr std::int64_t UnixEpochDays = 25569;        // 1970-01-01
-constexpr TDateTime MinDateTime = -693593.0;          // 0001-01-01 00:00
-constexpr TDateTime MaxDateTime = 2958466.0;          // 10000-01-01 00:00 (excluded)
+constexpr std::int64_t UnixEpochDays = 25569; // 1970-01-01
+constexpr TDateTime MinDateTime = -693593.0; // 0001-01-01 00:00
+constexpr TDateTime MaxDateTime = 2958466.0; // 10000-01-01 00:00 (excluded)
 
 // Days since 1970-01-01 of a date in the proleptic Gregorian calendar.
 std::int64_t DaysFromCivil(int y, int m, int d)
@@ -424,7 +424,9 @@ TDateTime StrToDate(std::string_view Text)
                 NotADate(Text);
             month = value;
             break;
-        default: year = digits <= 2 ? WindowedYear(value) : value; break;
+        default:
+            year = digits <= 2 ? WindowedYear(value) : value;
+            break;
         }
     }
     try {
@@ -471,8 +473,8 @@ Detail::TCurrentText Detail::CurrentDateTimeTextAndSerial()
 
     const TFormatSettings &s = FormatSettings();
     if (generation != cache.Generation) {
-        cache.ShowsMilliSeconds = Detail::ShowsMilliSeconds(s.ShortDateFormat)
-            || Detail::ShowsMilliSeconds(s.LongTimeFormat);
+        cache.ShowsMilliSeconds
+            = Detail::ShowsMilliSeconds(s.ShortDateFormat) || Detail::ShowsMilliSeconds(s.LongTimeFormat);
         if (!cache.Layout)
             cache.Layout = std::make_unique<Detail::TCompiledText>();
         cache.Compiled = cache.Layout->Compile(s.ShortDateFormat, s.LongTimeFormat);
@@ -486,8 +488,7 @@ Detail::TCurrentText Detail::CurrentDateTimeTextAndSerial()
         PreciseNow(seconds, nanos);
         micros = seconds * 1000000 + nanos / 1000;
         key = seconds + SystemKeyTag;
-        ms = (seconds + LocalOffsetSeconds(seconds)) * 1000 + nanos / 1000000
-             + std::int64_t(UnixEpochDays) * MsPerDay;
+        ms = (seconds + LocalOffsetSeconds(seconds)) * 1000 + nanos / 1000000 + std::int64_t(UnixEpochDays) * MsPerDay;
     } else {
         micros = -1; // the text's time is not the system clock's
         ms = ToMilliSeconds(Now());

@@ -26,10 +26,10 @@ using TDateTime = double;
 struct ORBALOG_CORE_EXPORT TFormatSettings
 {
     QString ShortDateFormat = QStringLiteral("dd/MM/yyyy"); ///< Date pattern, Qt's letters (DisableOnDate, separators).
-    QString LongTimeFormat = QStringLiteral("HH:mm:ss");    ///< Time pattern of separator lines, Qt's letters.
-    char DecimalSeparator = '.';                            ///< Decimal point of %f, %e, %g, %n and %m.
-    char ThousandSeparator = ',';                           ///< Group separator of %n and %m.
-    std::string CurrencyString = "$";                       ///< Currency text %m writes (UTF-8).
+    QString LongTimeFormat = QStringLiteral("HH:mm:ss"); ///< Time pattern of separator lines, Qt's letters.
+    char DecimalSeparator = '.'; ///< Decimal point of %f, %e, %g, %n and %m.
+    char ThousandSeparator = ','; ///< Group separator of %n and %m.
+    std::string CurrencyString = "$"; ///< Currency text %m writes (UTF-8).
 };
 
 /// The user's settings from the system locale, with any two-digit year pattern
@@ -60,7 +60,9 @@ class ORBALOG_CORE_EXPORT TFixedClock : public TClock
 {
 public:
     /// Stands at Value.
-    explicit TFixedClock(TDateTime Value) : FValue(Value) {}
+    explicit TFixedClock(TDateTime Value)
+        : FValue(Value)
+    {}
     /// Moves to Value. Not synchronised: set it while no other thread traces.
     void Set(TDateTime Value) { FValue = Value; }
     /// The moment last set.
@@ -75,7 +77,10 @@ class ORBALOG_CORE_EXPORT TSteppingClock : public TClock
 {
 public:
     /// First answers Start; Step is in days (1.0 / 86400 is a second).
-    TSteppingClock(TDateTime Start, TDateTime Step) : FValue(Start), FStep(Step) {}
+    TSteppingClock(TDateTime Start, TDateTime Step)
+        : FValue(Start)
+        , FStep(Step)
+    {}
     /// The next moment. Not synchronised: one thread at a time.
     TDateTime Now() override;
 
@@ -99,7 +104,7 @@ ORBALOG_CORE_EXPORT TDateTime EncodeDate(int Year, int Month, int Day);
 ORBALOG_CORE_EXPORT TDateTime EncodeTime(int Hour, int Minute, int Second, int MilliSecond = 0);
 /// EncodeDate plus EncodeTime; raises EConvertError as they do.
 ORBALOG_CORE_EXPORT TDateTime EncodeDateTime(int Year, int Month, int Day, int Hour, int Minute, int Second,
-                                        int MilliSecond = 0);
+                                             int MilliSecond = 0);
 /// The calendar date of a moment.
 ORBALOG_CORE_EXPORT void DecodeDate(TDateTime Value, int &Year, int &Month, int &Day);
 

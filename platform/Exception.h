@@ -33,7 +33,7 @@ class ORBALOG_CORE_EXPORT EInOutError : public Exception
 {
 public:
     static constexpr int FileNotAssigned = 102; ///< The file was used before a path was given to it.
-    static constexpr int FileNotOpen = 103;     ///< The file was written, flushed or closed while not open.
+    static constexpr int FileNotOpen = 103; ///< The file was written, flushed or closed while not open.
 
     /// An error with its code (an errno value or one of the codes above) and message (UTF-8).
     EInOutError(int errorCode, std::string message);

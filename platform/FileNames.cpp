@@ -74,8 +74,7 @@ bool FileExists(const QString &FileName)
 std::int64_t FileSizeBySearch(const QString &FileName)
 {
     TFileFacts facts;
-    if (FileName.isEmpty() || PathFacts(QFile::encodeName(FileName), facts) != 0
-        || facts.Kind == TFileKind::Directory)
+    if (FileName.isEmpty() || PathFacts(QFile::encodeName(FileName), facts) != 0 || facts.Kind == TFileKind::Directory)
         return -1;
     return facts.Size;
 }

@@ -29,8 +29,7 @@ namespace Orbalog {
 FormatArg::FormatArg(const QByteArray &value) noexcept
     : FKind(Kind::Text)
     , FText(value.constData(), static_cast<std::size_t>(value.size()))
-{
-}
+{}
 
 namespace {
 
@@ -189,8 +188,7 @@ public:
         : FOut(Out)
         , FFmt(Fmt)
         , FArgs(Args)
-    {
-    }
+    {}
 
     void Run();
 
@@ -204,8 +202,7 @@ private:
     void Conversion();
     void Convert(char Type, const Spec &S);
 
-    void Emit(const Spec &S, std::string_view Sign, std::string_view Prefix, std::size_t Zeros,
-              std::string_view Body);
+    void Emit(const Spec &S, std::string_view Sign, std::string_view Prefix, std::size_t Zeros, std::string_view Body);
     void Emit(const Spec &S, std::string_view Body) { Emit(S, {}, {}, 0, Body); }
 
     void Integer(char Type, const Spec &S);

@@ -61,14 +61,14 @@ class FormatArg
 public:
     /// What the argument holds.
     enum class Kind : std::uint8_t {
-        Int,    ///< A signed integer of up to 32 bits.
-        UInt,   ///< An unsigned integer of up to 32 bits.
-        Int64,  ///< A signed 64-bit integer.
+        Int, ///< A signed integer of up to 32 bits.
+        UInt, ///< An unsigned integer of up to 32 bits.
+        Int64, ///< A signed 64-bit integer.
         UInt64, ///< An unsigned 64-bit integer.
-        Float,  ///< A floating-point number.
-        Char,   ///< A char.
-        Text,   ///< UTF-8 (or other) bytes.
-        QText,  ///< A QString, written as UTF-8.
+        Float, ///< A floating-point number.
+        Char, ///< A char.
+        Text, ///< UTF-8 (or other) bytes.
+        QText, ///< A QString, written as UTF-8.
         Pointer ///< An address.
     };
 
@@ -96,51 +96,78 @@ public:
     /// Not allowed: a flag is no number; say what it should print.
     FormatArg(bool) = delete;
     /// A char, for %c or %s.
-    constexpr FormatArg(char value) noexcept : FKind(Kind::Char), FChar(value) {}
+    constexpr FormatArg(char value) noexcept
+        : FKind(Kind::Char)
+        , FChar(value)
+    {}
     /// A number for %e, %f, %g, %n, %m.
-    constexpr FormatArg(double value) noexcept : FKind(Kind::Float), FFloat(value) {}
+    constexpr FormatArg(double value) noexcept
+        : FKind(Kind::Float)
+        , FFloat(value)
+    {}
     /// A number for %e, %f, %g, %n, %m.
-    constexpr FormatArg(float value) noexcept : FKind(Kind::Float), FFloat(value) {}
+    constexpr FormatArg(float value) noexcept
+        : FKind(Kind::Float)
+        , FFloat(value)
+    {}
     /// A number for %e, %f, %g, %n, %m, taken as a double.
-    constexpr FormatArg(long double value) noexcept : FKind(Kind::Float), FFloat(static_cast<double>(value)) {}
+    constexpr FormatArg(long double value) noexcept
+        : FKind(Kind::Float)
+        , FFloat(static_cast<double>(value))
+    {}
     /// A null-terminated text for %s; nullptr is the empty text.
     constexpr FormatArg(const char *value) noexcept
-        : FKind(Kind::Text), FText(value ? std::string_view(value) : std::string_view())
-    {
-    }
+        : FKind(Kind::Text)
+        , FText(value ? std::string_view(value) : std::string_view())
+    {}
     /// A null-terminated text for %s; nullptr is the empty text.
-    constexpr FormatArg(char *value) noexcept : FormatArg(static_cast<const char *>(value)) {}
+    constexpr FormatArg(char *value) noexcept
+        : FormatArg(static_cast<const char *>(value))
+    {}
     /// A text for %s.
-    constexpr FormatArg(std::string_view value) noexcept : FKind(Kind::Text), FText(value) {}
+    constexpr FormatArg(std::string_view value) noexcept
+        : FKind(Kind::Text)
+        , FText(value)
+    {}
     /// A text for %s.
-    FormatArg(const std::string &value) noexcept : FKind(Kind::Text), FText(value) {}
+    FormatArg(const std::string &value) noexcept
+        : FKind(Kind::Text)
+        , FText(value)
+    {}
     /// A text for %s, written as UTF-8.
-    FormatArg(const QString &value) noexcept : FKind(Kind::QText), FQText(&value) {}
+    FormatArg(const QString &value) noexcept
+        : FKind(Kind::QText)
+        , FQText(&value)
+    {}
     /// Bytes for %s, passed unchanged.
     ORBALOG_CORE_EXPORT FormatArg(const QByteArray &value) noexcept;
     /// Any object pointer, for %p.
     template<class T>
         requires(!std::is_same_v<std::remove_cv_t<T>, char>)
     constexpr FormatArg(T *value) noexcept // NOLINT: any object pointer prints as an address
-        : FKind(Kind::Pointer), FPointer(static_cast<const volatile void *>(value))
-    {
-    }
+        : FKind(Kind::Pointer)
+        , FPointer(static_cast<const volatile void *>(value))
+    {}
     /// A null address, for %p.
-    constexpr FormatArg(std::nullptr_t) noexcept : FKind(Kind::Pointer), FPointer(nullptr) {}
+    constexpr FormatArg(std::nullptr_t) noexcept
+        : FKind(Kind::Pointer)
+        , FPointer(nullptr)
+    {}
 
     /// What the argument holds; each accessor below is valid for its kinds only.
     Kind kind() const noexcept { return FKind; }
-    std::int64_t asInt() const noexcept { return FInt; }         ///< The value of an Int or Int64.
-    std::uint64_t asUInt() const noexcept { return FUInt; }      ///< The value of a UInt or UInt64.
-    double asFloat() const noexcept { return FFloat; }           ///< The value of a Float.
-    char asChar() const noexcept { return FChar; }               ///< The value of a Char.
-    std::string_view asText() const noexcept { return FText; }   ///< The bytes of a Text.
-    const QString &asQText() const noexcept { return *FQText; }  ///< The string of a QText.
+    std::int64_t asInt() const noexcept { return FInt; } ///< The value of an Int or Int64.
+    std::uint64_t asUInt() const noexcept { return FUInt; } ///< The value of a UInt or UInt64.
+    double asFloat() const noexcept { return FFloat; } ///< The value of a Float.
+    char asChar() const noexcept { return FChar; } ///< The value of a Char.
+    std::string_view asText() const noexcept { return FText; } ///< The bytes of a Text.
+    const QString &asQText() const noexcept { return *FQText; } ///< The string of a QText.
     const volatile void *asPointer() const noexcept { return FPointer; } ///< The address of a Pointer.
 
 private:
     Kind FKind;
-    union {
+    union
+    {
         std::int64_t FInt;
         std::uint64_t FUInt;
         double FFloat;
@@ -172,7 +199,7 @@ struct TFormatArgKind
         requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
     static TFormatKindTag<std::is_signed_v<T> ? (sizeof(T) <= 4 ? Kind::Int : Kind::Int64)
                                               : (sizeof(T) <= 4 ? Kind::UInt : Kind::UInt64)>
-    Of(T);
+        Of(T);
     static void Of(bool) = delete;
     static TFormatKindTag<Kind::Char> Of(char);
     static TFormatKindTag<Kind::Float> Of(double);

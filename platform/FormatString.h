@@ -44,18 +44,18 @@ namespace Orbalog {
 
 /// What keeps a format from fitting its arguments' types.
 enum class TFormatProblem : std::uint8_t {
-    None,                ///< The format fits.
-    UnknownConversion,   ///< A conversion letter other than d u x e f g n m p s c.
-    CutOff,              ///< The format ends inside a conversion.
-    TooFewArguments,     ///< A conversion or a '*' finds no argument left.
-    IntegerExpected,     ///< d u x without an integer.
-    TextExpected,        ///< s without a text or a char.
-    CharExpected,        ///< c without a char.
-    PointerExpected,     ///< p without a pointer.
-    FloatExpected,       ///< e f g n m without a number.
+    None, ///< The format fits.
+    UnknownConversion, ///< A conversion letter other than d u x e f g n m p s c.
+    CutOff, ///< The format ends inside a conversion.
+    TooFewArguments, ///< A conversion or a '*' finds no argument left.
+    IntegerExpected, ///< d u x without an integer.
+    TextExpected, ///< s without a text or a char.
+    CharExpected, ///< c without a char.
+    PointerExpected, ///< p without a pointer.
+    FloatExpected, ///< e f g n m without a number.
     StarIntegerExpected, ///< '*' as width, precision or index without an integer.
-    IndexOutOfRange,     ///< "%N:" with N not below the number of arguments.
-    CountTooLarge,       ///< A written width, precision or index above 1,000,000.
+    IndexOutOfRange, ///< "%N:" with N not below the number of arguments.
+    CountTooLarge, ///< A written width, precision or index above 1,000,000.
 };
 
 /// The build errors of a literal format that does not fit. Declared, never
@@ -64,16 +64,16 @@ enum class TFormatProblem : std::uint8_t {
 /// and shows the name. Never call them.
 namespace FormatCheck {
 void unknown_conversion_letter_use_d_u_x_e_f_g_n_m_p_s_or_c(); ///< TFormatProblem::UnknownConversion.
-void format_ends_inside_a_conversion();                        ///< TFormatProblem::CutOff.
-void too_few_arguments_for_the_format();                       ///< TFormatProblem::TooFewArguments.
-void d_u_x_take_an_integer_argument();                         ///< TFormatProblem::IntegerExpected.
-void s_takes_a_text_or_char_argument();                        ///< TFormatProblem::TextExpected.
-void c_takes_a_char_argument();                                ///< TFormatProblem::CharExpected.
-void p_takes_a_pointer_argument();                             ///< TFormatProblem::PointerExpected.
-void e_f_g_n_m_take_a_floating_point_argument();               ///< TFormatProblem::FloatExpected.
-void star_takes_an_integer_argument();                         ///< TFormatProblem::StarIntegerExpected.
-void argument_index_beyond_the_arguments();                    ///< TFormatProblem::IndexOutOfRange.
-void width_precision_or_index_above_1000000();                 ///< TFormatProblem::CountTooLarge.
+void format_ends_inside_a_conversion(); ///< TFormatProblem::CutOff.
+void too_few_arguments_for_the_format(); ///< TFormatProblem::TooFewArguments.
+void d_u_x_take_an_integer_argument(); ///< TFormatProblem::IntegerExpected.
+void s_takes_a_text_or_char_argument(); ///< TFormatProblem::TextExpected.
+void c_takes_a_char_argument(); ///< TFormatProblem::CharExpected.
+void p_takes_a_pointer_argument(); ///< TFormatProblem::PointerExpected.
+void e_f_g_n_m_take_a_floating_point_argument(); ///< TFormatProblem::FloatExpected.
+void star_takes_an_integer_argument(); ///< TFormatProblem::StarIntegerExpected.
+void argument_index_beyond_the_arguments(); ///< TFormatProblem::IndexOutOfRange.
+void width_precision_or_index_above_1000000(); ///< TFormatProblem::CountTooLarge.
 } // namespace FormatCheck
 
 namespace Detail {
@@ -406,9 +406,8 @@ public:
 
     /// Text held in a variable, checked when the record is formatted.
     template<class Text>
-    requires(!std::is_array_v<Text> && std::is_convertible_v<const Text &, std::string_view>)
-        TFormatString(const Text &Fmt)
-    noexcept(std::is_nothrow_convertible_v<const Text &, std::string_view>) // NOLINT
+        requires(!std::is_array_v<Text> && std::is_convertible_v<const Text &, std::string_view>)
+    TFormatString(const Text &Fmt) noexcept(std::is_nothrow_convertible_v<const Text &, std::string_view>) // NOLINT
         : FText(Fmt)
     {}
 

@@ -10,8 +10,7 @@ constexpr const char *DesigningProperty = "_orbalog_designing";
 
 TComponent::TComponent(QObject *AOwner)
     : QObject(AOwner)
-{
-}
+{}
 
 TComponent::~TComponent() = default;
 

@@ -25,8 +25,7 @@ public:
     /// An event with a handler (none when handler is empty).
     TEvent(Handler handler) // NOLINT: assignable like a plain callback
         : FHandler(std::move(handler))
-    {
-    }
+    {}
 
     /// Replaces the handler (an empty one unassigns the event).
     TEvent &operator=(Handler handler)

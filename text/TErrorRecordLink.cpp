@@ -32,8 +32,7 @@ std::optional<TErrorRecordLink::TErrorLine> TErrorRecordLink::Parse(const QByteA
     const auto read = TraceFormat::ReadErrorLine(View(Line));
     if (!read)
         return std::nullopt;
-    return TErrorLine{read->ErrorLine, read->Record,
-                      QByteArray(read->Message.data(), qsizetype(read->Message.size()))};
+    return TErrorLine{read->ErrorLine, read->Record, QByteArray(read->Message.data(), qsizetype(read->Message.size()))};
 }
 
 QString TErrorRecordLink::LogFor(const QString &ErrorPath)
@@ -106,8 +105,9 @@ std::int64_t TErrorRecordLink::FindRecord(const TFileReader &Reader, std::int64_
         const bool cut = end < 0; // longer than the error line's message
         if (!cut)
             message.truncate(end);
-        if (!cut && (message == Message ||
-                     (qsizetype(prefix.Length) + message.size() == CutRecordLine && Message.startsWith(message)))) {
+        if (!cut
+            && (message == Message
+                || (qsizetype(prefix.Length) + message.size() == CutRecordLine && Message.startsWith(message)))) {
             SameMessage = true;
             return hit;
         }
@@ -131,7 +131,7 @@ std::int64_t TErrorRecordLink::LineOf(const TFileReader &Reader, std::int64_t Of
 }
 
 TErrorRecordLink::TTarget TErrorRecordLink::Locate(const QString &ErrorPath, const TErrorLine &Error,
-                                                  const std::atomic<bool> *Cancel)
+                                                   const std::atomic<bool> *Cancel)
 {
     const QString log = LogFor(ErrorPath);
     TTarget fallback;

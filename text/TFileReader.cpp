@@ -58,8 +58,9 @@ void TFileReader::Open(const QString &Path)
         return;
     if (!opened)
         throw EInOutError(code, "Cannot open " + native.toStdString() + ": " + std::strerror(code));
-    throw EInOutError(code, "Cannot read " + native.toStdString() + ": "
-                                + (code == EINVAL ? std::string("Not a regular file") : std::string(std::strerror(code))));
+    throw EInOutError(code,
+                      "Cannot read " + native.toStdString() + ": "
+                          + (code == EINVAL ? std::string("Not a regular file") : std::string(std::strerror(code))));
 }
 
 void TFileReader::Close() noexcept

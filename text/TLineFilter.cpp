@@ -315,8 +315,9 @@ void TLineFilter::Work(std::int64_t Limit, std::int64_t Tail)
         const std::size_t end = ContentEnd(line.data(), 0, line.size());
         bool matches = false;
         if (FOptions.RegularExpression) {
-            matches = (!FSearch || FSearch->FindIn(reinterpret_cast<const char *>(line.data()), end, 0, end, false) >= 0) &&
-                      LineMatches(line.data(), 0, end);
+            matches
+                = (!FSearch || FSearch->FindIn(reinterpret_cast<const char *>(line.data()), end, 0, end, false) >= 0)
+                  && LineMatches(line.data(), 0, end);
         } else {
             matches = FSearch->FindIn(reinterpret_cast<const char *>(line.data()), end, 0, end, false) >= 0;
         }

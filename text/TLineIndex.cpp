@@ -73,8 +73,8 @@ const TLineIndex::TStretch *TLineIndex::Stretch(std::size_t Checkpoint) const
     FEnds.clear();
     bool intact = got >= length;
     if (intact) {
-        const std::size_t consumed =
-            TLineScanner::Scan(reinterpret_cast<const char *>(FBuffer.data()), got, from.Offset, FEnds);
+        const std::size_t consumed
+            = TLineScanner::Scan(reinterpret_cast<const char *>(FBuffer.data()), got, from.Offset, FEnds);
         if (consumed < got && from.Offset + std::int64_t(consumed) + 1 == end)
             FEnds.push_back(end); // a CR last in the file, which the index took as a line end
         while (!FEnds.empty() && FEnds.back() > end)

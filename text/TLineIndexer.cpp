@@ -12,8 +12,7 @@ namespace Orbalog {
 
 TLineIndexer::TLineIndexer(QObject *Parent)
     : QObject(Parent)
-{
-}
+{}
 
 TLineIndexer::~TLineIndexer()
 {
@@ -104,8 +103,8 @@ TLineIndexer::TStep TLineIndexer::Scan(std::int64_t Limit, bool Mapped)
         while (position < Window.End) {
             const std::size_t stop = std::min(Window.End, position + PublishStep);
             FFound.clear();
-            const std::size_t done =
-                kernels.Index(Window.Data, position, stop, Window.Length, Window.Base, FState, FFound);
+            const std::size_t done
+                = kernels.Index(Window.Data, position, stop, Window.Length, Window.Base, FState, FFound);
             FIndex->Publish(FFound, FState);
             TakePrint(Window.Data, position, done, Window.Base);
             FScanned.store(Window.Base + std::int64_t(done), std::memory_order_release);
@@ -134,9 +133,9 @@ TLineIndexer::TStep TLineIndexer::Scan(std::int64_t Limit, bool Mapped)
         return TStep::Stopped;
     if (pendingCr)
         if (pendingCr || to >= FReader->Size()) {
-        FCovered.store(pendingCr ? FScanned.load(std::memory_order_relaxed) + 1 : to, std::memory_order_release);
-        return FCovered.load(std::memory_order_relaxed) >= FReader->Size() ? TStep::End : TStep::More;
-    }
+            FCovered.store(pendingCr ? FScanned.load(std::memory_order_relaxed) + 1 : to, std::memory_order_release);
+            return FCovered.load(std::memory_order_relaxed) >= FReader->Size() ? TStep::End : TStep::More;
+        }
     return TStep::More;
 }
 

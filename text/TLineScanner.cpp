@@ -35,8 +35,7 @@ inline TWindowMasks Masks(const char *Data)
 
 } // namespace
 
-std::size_t TLineScanner::Scan(const char *Data, std::size_t Length, std::int64_t Base,
-                               std::vector<std::int64_t> &Ends)
+std::size_t TLineScanner::Scan(const char *Data, std::size_t Length, std::int64_t Base, std::vector<std::int64_t> &Ends)
 {
     std::size_t i = 0;
 #if defined(__SSE2__)

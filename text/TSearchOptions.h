@@ -8,7 +8,7 @@ namespace Orbalog {
 /// folding; a byte that is not UTF-8 counts as the Latin-1 character shown.
 struct TSearchOptions
 {
-    bool Backward = false;  ///< Search towards the start of the file.
+    bool Backward = false; ///< Search towards the start of the file.
     bool MatchCase = false; ///< Letters must match in case.
     bool WholeWord = false; ///< A hit must not have word characters on either side.
 };

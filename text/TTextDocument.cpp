@@ -79,11 +79,11 @@ bool TTextDocument::FingerprintHolds() const
 {
     char bytes[TLineIndexer::PrintBytes];
     // The head may have been shorter than a full print and grown since.
-    if (FReader.ReadAt(0, bytes, std::size_t(FHead.size())) != std::size_t(FHead.size()) ||
-        std::memcmp(bytes, FHead.constData(), std::size_t(FHead.size())) != 0)
+    if (FReader.ReadAt(0, bytes, std::size_t(FHead.size())) != std::size_t(FHead.size())
+        || std::memcmp(bytes, FHead.constData(), std::size_t(FHead.size())) != 0)
         return false;
-    return FReader.ReadAt(FTailOffset, bytes, std::size_t(FTail.size())) == std::size_t(FTail.size()) &&
-           std::memcmp(bytes, FTail.constData(), std::size_t(FTail.size())) == 0;
+    return FReader.ReadAt(FTailOffset, bytes, std::size_t(FTail.size())) == std::size_t(FTail.size())
+           && std::memcmp(bytes, FTail.constData(), std::size_t(FTail.size())) == 0;
 }
 
 void TTextDocument::CheckFile()
@@ -229,7 +229,7 @@ std::int64_t TTextDocument::LineAt(std::int64_t Offset)
     return std::min(FIndex.LineAt(Offset), std::max<std::int64_t>(Lines() - 1, 0));
 }
 
-template <typename Visitor>
+template<typename Visitor>
 std::int64_t TTextDocument::Walk(std::int64_t From, std::int64_t End, std::int64_t Column, Visitor &&Visit)
 {
     std::int64_t position = From;
@@ -269,8 +269,8 @@ void TTextDocument::Extend(TLongLine &Table, std::int64_t Column, std::int64_t O
 {
     while (!Table.Complete && Table.Points.back().Column <= Column && Table.Points.back().Offset <= Offset) {
         TPoint point = Table.Points.back();
-        const std::size_t wanted =
-            std::size_t(std::min<std::int64_t>(LongLine + std::int64_t(TLineDecoder::MaxUnitBytes), Table.End - point.Offset));
+        const std::size_t wanted = std::size_t(
+            std::min<std::int64_t>(LongLine + std::int64_t(TLineDecoder::MaxUnitBytes), Table.End - point.Offset));
         const std::size_t got = FReader.ReadAt(point.Offset, FWalkBuffer.data(), wanted);
         const std::size_t step = std::min<std::size_t>(got, std::size_t(LongLine));
         point.Offset += std::int64_t(TLineDecoder::Advance(FWalkBuffer.data(), step, got, point.Column));
@@ -400,8 +400,8 @@ void TTextDocument::StartFind(const QString &Pattern, const TSearchOptions &Opti
     FFindTask.Run(
         std::max<std::int64_t>(total, 0),
         [this, search, Options, Anchor, size] {
-            const std::int64_t hit =
-                Options.Backward ? search->FindBackward(FReader, 0, Anchor) : search->FindForward(FReader, Anchor, size);
+            const std::int64_t hit = Options.Backward ? search->FindBackward(FReader, 0, Anchor)
+                                                      : search->FindForward(FReader, Anchor, size);
             FFoundHit = hit;
             FFoundLength = hit >= 0 ? search->HitEnd() - hit : 0;
         },

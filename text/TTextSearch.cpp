@@ -70,9 +70,8 @@ std::string Encode(char32_t Code)
 bool MakeProbe(std::vector<unsigned char> Values, int Offset, TextKernels::TProbe &Probe, std::int64_t &Cost,
                const std::int64_t *Frequency)
 {
-    auto costOf = [Frequency](unsigned char Byte) -> std::int64_t {
-        return Frequency ? Frequency[Byte] : Commonness(Byte);
-    };
+    auto costOf
+        = [Frequency](unsigned char Byte) -> std::int64_t { return Frequency ? Frequency[Byte] : Commonness(Byte); };
     const std::int64_t extraPair = Frequency ? 0 : 20;
     std::sort(Values.begin(), Values.end());
     Values.erase(std::unique(Values.begin(), Values.end()), Values.end());
@@ -217,8 +216,8 @@ void TTextSearch::Tune(const TFileReader &Reader, std::int64_t From, std::int64_
     std::int64_t total = 0;
     for (int k = 0; k < Pieces; ++k) {
         const std::int64_t at = From + (To - From) / Pieces * k;
-        const std::size_t got =
-            Reader.ReadAt(at, sample.data(), std::size_t(std::min<std::int64_t>(std::int64_t(Piece), To - at)));
+        const std::size_t got
+            = Reader.ReadAt(at, sample.data(), std::size_t(std::min<std::int64_t>(std::int64_t(Piece), To - at)));
         for (std::size_t i = 0; i < got; ++i)
             ++counts[sample[i]];
         total += std::int64_t(got);
@@ -254,8 +253,7 @@ void TTextSearch::ChooseProbes(const std::int64_t *Frequency)
                   [](const TCandidate &a, const TCandidate &b) { return a.Cost < b.Cost; });
         const TCandidate &first = Candidates[0];
         const TCandidate &second = Candidates.size() > 1 ? Candidates[1] : Candidates[0];
-        const std::int64_t score =
-            first.Cost + (Candidates.size() > 1 ? second.Cost : first.Cost + single) + Penalty;
+        const std::int64_t score = first.Cost + (Candidates.size() > 1 ? second.Cost : first.Cost + single) + Penalty;
         if (score >= bestScore)
             return;
         bestScore = score;
@@ -346,8 +344,8 @@ bool TTextSearch::Verify(const unsigned char *Data, std::size_t Length, std::siz
     return !FWholeWord || (!WordBefore(Data, Start) && !WordAt(Data, Length, End));
 }
 
-bool TTextSearch::Scan(const unsigned char *Data, std::size_t Length, std::size_t First, std::size_t Limit,
-                       THit OnHit, void *Context) const
+bool TTextSearch::Scan(const unsigned char *Data, std::size_t Length, std::size_t First, std::size_t Limit, THit OnHit,
+                       void *Context) const
 {
     if (FClasses.empty() || Length <= FProbeReach)
         return true;
@@ -418,8 +416,8 @@ std::int64_t TTextSearch::Pass(const TFileReader &Reader, std::int64_t From, std
     auto visit = [&](const TFileReader::TWindow &Window) {
         for (std::size_t position = Window.Begin; position < Window.End;) {
             const std::size_t stop = std::min(Window.End, position + ReportStep);
-            const std::int64_t at =
-                FindIn(reinterpret_cast<const char *>(Window.Data), Window.Length, position, stop, Last);
+            const std::int64_t at
+                = FindIn(reinterpret_cast<const char *>(Window.Data), Window.Length, position, stop, Last);
             if (FDone)
                 FDone->fetch_add(std::int64_t(stop - position), std::memory_order_relaxed);
             if (at >= 0) {

@@ -20,15 +20,16 @@ struct TSse2
     {
         const __m128i want = _mm_set1_epi8(char(Value));
         const __m128i fold = _mm_set1_epi8(char(Or));
-        return Bits(Data, want, fold) | Bits(Data + 16, want, fold) << 16 | Bits(Data + 32, want, fold) << 32 |
-               Bits(Data + 48, want, fold) << 48;
+        return Bits(Data, want, fold) | Bits(Data + 16, want, fold) << 16 | Bits(Data + 32, want, fold) << 32
+               | Bits(Data + 48, want, fold) << 48;
     }
     static std::uint64_t Equal64(const unsigned char *Data, unsigned char Value) { return Fold64(Data, 0, Value); }
     static bool Both128(const unsigned char *A, unsigned char OrA, unsigned char ValueA, const unsigned char *B,
                         unsigned char OrB, unsigned char ValueB)
     {
-        return ((Fold64(A, OrA, ValueA) & Fold64(B, OrB, ValueB)) |
-                (Fold64(A + 64, OrA, ValueA) & Fold64(B + 64, OrB, ValueB))) != 0;
+        return ((Fold64(A, OrA, ValueA) & Fold64(B, OrB, ValueB))
+                | (Fold64(A + 64, OrA, ValueA) & Fold64(B + 64, OrB, ValueB)))
+               != 0;
     }
 };
 using TSimd = TSse2;
@@ -46,8 +47,9 @@ struct TPlain
     static bool Both128(const unsigned char *A, unsigned char OrA, unsigned char ValueA, const unsigned char *B,
                         unsigned char OrB, unsigned char ValueB)
     {
-        return ((Fold64(A, OrA, ValueA) & Fold64(B, OrB, ValueB)) |
-                (Fold64(A + 64, OrA, ValueA) & Fold64(B + 64, OrB, ValueB))) != 0;
+        return ((Fold64(A, OrA, ValueA) & Fold64(B, OrB, ValueB))
+                | (Fold64(A + 64, OrA, ValueA) & Fold64(B + 64, OrB, ValueB)))
+               != 0;
     }
 };
 using TSimd = TPlain;

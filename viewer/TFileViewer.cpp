@@ -8,8 +8,7 @@ namespace Orbalog {
 TFileViewer::TFileViewer(QObject *AOwner)
     : TComponent(AOwner)
     , FViewerForm(new TKXVViewer(this))
-{
-}
+{}
 
 TFileViewer::~TFileViewer()
 {

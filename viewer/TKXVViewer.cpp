@@ -5,8 +5,8 @@
 #include <Orbalog/TTextFileViewer.h>
 #include <Orbalog/TViewerController.h>
 #include <Orbalog/private/FixedPitchFont.h>
-#include <Orbalog/private/TComponentWindow.h>
 #include <Orbalog/private/ProductIcon.h>
+#include <Orbalog/private/TComponentWindow.h>
 #include <Orbalog/private/TFindDialog.h>
 #include <Orbalog/private/TMatchingLinesPane.h>
 #include <Orbalog/private/TPrinterText.h>
@@ -143,9 +143,8 @@ void TKXVViewer::CreateDialogs()
     KXVFindDialog = new TFindDialog(this);
     KXVFindDialog->setObjectName(QStringLiteral("KXVFindDialog"));
     KXVFindDialog->SetDown(true);
-    KXVFindDialog->OnFind = [this](QObject *Sender) {
-        FRunner->Guard(this, [this, Sender] { KXVFindDialogFind(Sender); });
-    };
+    KXVFindDialog->OnFind
+        = [this](QObject *Sender) { FRunner->Guard(this, [this, Sender] { KXVFindDialogFind(Sender); }); };
 
     KXVOpenDialog = new QFileDialog(this, QString::fromLatin1(Title));
     KXVOpenDialog->setObjectName(QStringLiteral("KXVOpenDialog"));
@@ -184,17 +183,15 @@ void TKXVViewer::SetDialogRunner(std::unique_ptr<TDialogRunner> Runner)
 
 void TKXVViewer::Connect(QAction *Action, void (TKXVViewer::*Handler)(QObject *))
 {
-    connect(Action, &QAction::triggered, this, [this, Action, Handler] {
-        FRunner->Guard(this, [this, Action, Handler] { (this->*Handler)(Action); });
-    });
+    connect(Action, &QAction::triggered, this,
+            [this, Action, Handler] { FRunner->Guard(this, [this, Action, Handler] { (this->*Handler)(Action); }); });
 }
 
 void TKXVViewer::ConnectCommands()
 {
     const auto refresh = [this](QMenu *Menu, void (TKXVViewer::*Handler)(QObject *)) {
-        connect(Menu, &QMenu::aboutToShow, this, [this, Menu, Handler] {
-            FRunner->Guard(this, [this, Menu, Handler] { (this->*Handler)(Menu); });
-        });
+        connect(Menu, &QMenu::aboutToShow, this,
+                [this, Menu, Handler] { FRunner->Guard(this, [this, Menu, Handler] { (this->*Handler)(Menu); }); });
     };
     refresh(KXVFileCmd, &TKXVViewer::KXVFileCmdClick);
     refresh(KXVEditCmd, &TKXVViewer::KXVEditCmdClick);

@@ -21,8 +21,7 @@ namespace {
 
 TPrinterText::TPrinterText(QPrinter &Printer)
     : FPrinter(Printer)
-{
-}
+{}
 
 TPrinterText::~TPrinterText()
 {

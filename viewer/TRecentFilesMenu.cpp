@@ -39,8 +39,7 @@ void TRecentFilesMenu::Refresh()
         // Said on the next turn: opening the file refreshes this menu, which
         // deletes the entry being triggered.
         connect(entry, &QAction::triggered, this, [this, path] {
-            QMetaObject::invokeMethod(
-                this, [this, path] { Q_EMIT Chosen(path); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this, path] { Q_EMIT Chosen(path); }, Qt::QueuedConnection);
         });
     }
     FMenu.menuAction()->setEnabled(!files.isEmpty());

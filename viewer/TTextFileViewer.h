@@ -114,9 +114,9 @@ public:
 
     /// What BeginSearch found.
     enum class TSearchState {
-        Found,    ///< Found at once, and selected.
+        Found, ///< Found at once, and selected.
         NotFound, ///< Not in the file.
-        Running   ///< Going on on a worker thread; SearchFinished tells.
+        Running ///< Going on on a worker thread; SearchFinished tells.
     };
     /// The bytes BeginSearch searches at once, on the caller's thread.
     static constexpr std::int64_t SearchSlice = 4 * 1024 * 1024;

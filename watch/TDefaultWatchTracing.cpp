@@ -33,7 +33,9 @@ const TTracerVariation WatchTracer{
 class TDefaultWatchTracing::Parts : public TTraceDisplay
 {
 public:
-    explicit Parts(TDefaultWatchTracing &Watch) : q(Watch) {}
+    explicit Parts(TDefaultWatchTracing &Watch)
+        : q(Watch)
+    {}
 
     // The display side of the engine.
     bool Shows(int Level) const override;

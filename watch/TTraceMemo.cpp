@@ -22,8 +22,7 @@ class TTraceLinesText final : public TTextSource
 public:
     explicit TTraceLinesText(const TTraceLines &Lines)
         : FLines(Lines)
-    {
-    }
+    {}
 
     std::int64_t First() const noexcept override { return FLines.FirstSerial(); }
     std::int64_t Count() const noexcept override { return FLines.Count(); }
@@ -184,12 +183,23 @@ void TTraceMemo::ApplyAlign()
         return;
     const QRect r = parent->contentsRect();
     switch (FAlign) {
-    case alClient: setGeometry(r); break;
-    case alTop: setGeometry(r.x(), r.y(), r.width(), height()); break;
-    case alBottom: setGeometry(r.x(), r.bottom() + 1 - height(), r.width(), height()); break;
-    case alLeft: setGeometry(r.x(), r.y(), width(), r.height()); break;
-    case alRight: setGeometry(r.right() + 1 - width(), r.y(), width(), r.height()); break;
-    case alNone: break;
+    case alClient:
+        setGeometry(r);
+        break;
+    case alTop:
+        setGeometry(r.x(), r.y(), r.width(), height());
+        break;
+    case alBottom:
+        setGeometry(r.x(), r.bottom() + 1 - height(), r.width(), height());
+        break;
+    case alLeft:
+        setGeometry(r.x(), r.y(), width(), r.height());
+        break;
+    case alRight:
+        setGeometry(r.right() + 1 - width(), r.y(), width(), r.height());
+        break;
+    case alNone:
+        break;
     }
 }
 

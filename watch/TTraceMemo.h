@@ -31,12 +31,12 @@ class ORBALOG_WIDGETS_EXPORT TTraceMemo : public TTextView
 public:
     /// Where the control stands in its parent.
     enum TAlign {
-        alNone,   ///< Where its geometry puts it.
-        alTop,    ///< Along the top edge, the parent's full width.
+        alNone, ///< Where its geometry puts it.
+        alTop, ///< Along the top edge, the parent's full width.
         alBottom, ///< Along the bottom edge, the parent's full width.
-        alLeft,   ///< Along the left edge, the parent's full height.
-        alRight,  ///< Along the right edge, the parent's full height.
-        alClient  ///< The whole of the parent.
+        alLeft, ///< Along the left edge, the parent's full height.
+        alRight, ///< Along the right edge, the parent's full height.
+        alClient ///< The whole of the parent.
     };
     Q_ENUM(TAlign)
 
@@ -75,10 +75,10 @@ Q_SIGNALS:
     void LinesChanged();
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;                ///< Keeps the newest line in view while following.
-    void contextMenuEvent(QContextMenuEvent *event) override;      ///< Offers Copy and Select All.
-    bool eventFilter(QObject *watched, QEvent *event) override;    ///< Follows the parent's size for Align.
-    void changeEvent(QEvent *event) override;                      ///< Aligns anew in a new parent.
+    void resizeEvent(QResizeEvent *event) override; ///< Keeps the newest line in view while following.
+    void contextMenuEvent(QContextMenuEvent *event) override; ///< Offers Copy and Select All.
+    bool eventFilter(QObject *watched, QEvent *event) override; ///< Follows the parent's size for Align.
+    void changeEvent(QEvent *event) override; ///< Aligns anew in a new parent.
 
 private:
     void ScheduleRefresh();

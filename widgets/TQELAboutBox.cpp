@@ -62,8 +62,7 @@ void TQELAboutBox::ApplyDesign()
     system.setPixelSize(13);
     setFont(system);
     setFixedSize(298, 171);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowIcon(ProductIcon());
 
     Panel1->setLineWidth(1);

@@ -41,17 +41,17 @@ protected:
     /// A view in Parent, for the classes that derive from it.
     explicit TTextView(QWidget *Parent = nullptr);
 
-    void paintEvent(QPaintEvent *Event) override;            ///< Paints the visible lines, the selection and the caret.
-    void resizeEvent(QResizeEvent *Event) override;          ///< Fits the scroll bars to the new size.
-    void keyPressEvent(QKeyEvent *Event) override;           ///< Runs the command the controller gives the key.
-    void mousePressEvent(QMouseEvent *Event) override;       ///< Moves the caret; with Shift, extends the selection.
-    void mouseMoveEvent(QMouseEvent *Event) override;        ///< Extends the selection while dragging.
-    void mouseReleaseEvent(QMouseEvent *Event) override;     ///< Ends a drag.
+    void paintEvent(QPaintEvent *Event) override; ///< Paints the visible lines, the selection and the caret.
+    void resizeEvent(QResizeEvent *Event) override; ///< Fits the scroll bars to the new size.
+    void keyPressEvent(QKeyEvent *Event) override; ///< Runs the command the controller gives the key.
+    void mousePressEvent(QMouseEvent *Event) override; ///< Moves the caret; with Shift, extends the selection.
+    void mouseMoveEvent(QMouseEvent *Event) override; ///< Extends the selection while dragging.
+    void mouseReleaseEvent(QMouseEvent *Event) override; ///< Ends a drag.
     void mouseDoubleClickEvent(QMouseEvent *Event) override; ///< Selects the word.
-    void focusInEvent(QFocusEvent *Event) override;          ///< Shows the caret.
-    void focusOutEvent(QFocusEvent *Event) override;         ///< Hides the caret.
-    void scrollContentsBy(int Dx, int Dy) override;          ///< Follows the scroll bars.
-    bool viewportEvent(QEvent *Event) override;              ///< Follows font changes of the text area.
+    void focusInEvent(QFocusEvent *Event) override; ///< Shows the caret.
+    void focusOutEvent(QFocusEvent *Event) override; ///< Hides the caret.
+    void scrollContentsBy(int Dx, int Dy) override; ///< Follows the scroll bars.
+    bool viewportEvent(QEvent *Event) override; ///< Follows font changes of the text area.
 
     friend class TTextViewAccessible;
 

@@ -245,9 +245,8 @@ namespace {
 // Guidelines.
 double Luminance(const QColor &Colour)
 {
-    const auto linear = [](float Part) {
-        return Part <= 0.04045f ? Part / 12.92 : std::pow((Part + 0.055) / 1.055, 2.4);
-    };
+    const auto linear
+        = [](float Part) { return Part <= 0.04045f ? Part / 12.92 : std::pow((Part + 0.055) / 1.055, 2.4); };
     const QColor rgb = Colour.toRgb();
     return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
 }

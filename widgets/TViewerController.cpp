@@ -31,12 +31,18 @@ void TViewerController::AddDefaultTable()
         C Extend;
         Qt::KeyboardModifiers Modifiers;
     } moves[] = {
-        {Qt::Key_Left, C::Left, C::ExtendLeft, {}},          {Qt::Key_Right, C::Right, C::ExtendRight, {}},
-        {Qt::Key_Up, C::Up, C::ExtendUp, {}},                {Qt::Key_Down, C::Down, C::ExtendDown, {}},
-        {Qt::Key_Home, C::LineStart, C::ExtendLineStart, {}}, {Qt::Key_End, C::LineEnd, C::ExtendLineEnd, {}},
-        {Qt::Key_PageUp, C::PageUp, C::ExtendPageUp, {}},    {Qt::Key_PageDown, C::PageDown, C::ExtendPageDown, {}},
-        {Qt::Key_Left, C::WordLeft, C::ExtendWordLeft, Ctrl}, {Qt::Key_Right, C::WordRight, C::ExtendWordRight, Ctrl},
-        {Qt::Key_Home, C::Top, C::ExtendTop, Ctrl},           {Qt::Key_End, C::Bottom, C::ExtendBottom, Ctrl},
+        {Qt::Key_Left, C::Left, C::ExtendLeft, {}},
+        {Qt::Key_Right, C::Right, C::ExtendRight, {}},
+        {Qt::Key_Up, C::Up, C::ExtendUp, {}},
+        {Qt::Key_Down, C::Down, C::ExtendDown, {}},
+        {Qt::Key_Home, C::LineStart, C::ExtendLineStart, {}},
+        {Qt::Key_End, C::LineEnd, C::ExtendLineEnd, {}},
+        {Qt::Key_PageUp, C::PageUp, C::ExtendPageUp, {}},
+        {Qt::Key_PageDown, C::PageDown, C::ExtendPageDown, {}},
+        {Qt::Key_Left, C::WordLeft, C::ExtendWordLeft, Ctrl},
+        {Qt::Key_Right, C::WordRight, C::ExtendWordRight, Ctrl},
+        {Qt::Key_Home, C::Top, C::ExtendTop, Ctrl},
+        {Qt::Key_End, C::Bottom, C::ExtendBottom, Ctrl},
     };
     for (const auto &move : moves) {
         Bind(name, QKeyCombination(move.Modifiers, move.Key), move.Move);

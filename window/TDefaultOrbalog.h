@@ -174,13 +174,13 @@ public:
 
 Q_SIGNALS:
     // The window's watch tracer's signals, passed on.
-    void Traced();                                  ///< TDefaultWatchTracing::Traced.
-    void ErrorTraced();                             ///< TDefaultWatchTracing::ErrorTraced.
-    void LevelChanged();                            ///< TDefaultWatchTracing::LevelChanged.
-    void Starting();                                ///< TDefaultWatchTracing::Starting.
-    void TraceLevelChanged(quint16 Value);          ///< TDefaultWatchTracing::TraceLevelChanged.
-    void WatchLevelChanged(quint16 Value);          ///< TDefaultWatchTracing::WatchLevelChanged.
-    void AutoScrollChanged(bool Value);             ///< TDefaultWatchTracing::AutoScrollChanged.
+    void Traced(); ///< TDefaultWatchTracing::Traced.
+    void ErrorTraced(); ///< TDefaultWatchTracing::ErrorTraced.
+    void LevelChanged(); ///< TDefaultWatchTracing::LevelChanged.
+    void Starting(); ///< TDefaultWatchTracing::Starting.
+    void TraceLevelChanged(quint16 Value); ///< TDefaultWatchTracing::TraceLevelChanged.
+    void WatchLevelChanged(quint16 Value); ///< TDefaultWatchTracing::WatchLevelChanged.
+    void AutoScrollChanged(bool Value); ///< TDefaultWatchTracing::AutoScrollChanged.
     void DisableOnDateChanged(const QString &Value); ///< TDefaultWatchTracing::DisableOnDateChanged.
 
 private:

@@ -26,9 +26,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <malloc.h>
 #include <new>
@@ -75,8 +75,8 @@ void print(const char *name, long records, Result r, const char *peer)
 
 std::shared_ptr<spdlog::logger> fileLogger(const std::string &path, bool flushEach, const char *pattern = nullptr)
 {
-    auto logger = std::make_shared<spdlog::logger>(
-        "bench", std::make_shared<spdlog::sinks::basic_file_sink_st>(path, true));
+    auto logger
+        = std::make_shared<spdlog::logger>("bench", std::make_shared<spdlog::sinks::basic_file_sink_st>(path, true));
     if (pattern)
         logger->set_pattern(pattern);
     if (flushEach)
@@ -144,9 +144,8 @@ void allocationsPerRecord(const QString &path)
         tracer.Trace(1, "Hello logger: msg number %d", int(i));
         tracer.Trace(2, "%s", text);
     }
-    std::printf("heap on the trace path: %zu operator new calls, %+lld bytes in use over %ld records\n",
-                gNews - news, static_cast<long long>(mallinfo2().uordblks) - static_cast<long long>(heap),
-                2 * records);
+    std::printf("heap on the trace path: %zu operator new calls, %+lld bytes in use over %ld records\n", gNews - news,
+                static_cast<long long>(mallinfo2().uordblks) - static_cast<long long>(heap), 2 * records);
     tracer.StopTrace();
 }
 
@@ -256,8 +255,14 @@ void *operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+void operator delete(void *p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void *p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 int main(int argc, char **argv)
 {
@@ -265,8 +270,7 @@ int main(int argc, char **argv)
     PinToOneCore();
     const long records = argc > 1 ? std::atol(argv[1]) : 2000000;
     const long committed = records / 20;
-    QTemporaryDir dir(argc > 2 ? QString::fromLocal8Bit(argv[2]) + QStringLiteral("/orbalog-bench-XXXXXX")
-                               : QString());
+    QTemporaryDir dir(argc > 2 ? QString::fromLocal8Bit(argv[2]) + QStringLiteral("/orbalog-bench-XXXXXX") : QString());
     const QString log = dir.filePath(QStringLiteral("bench.log"));
     const std::string peer = dir.filePath(QStringLiteral("spdlog.log")).toStdString();
     const std::string text(400, 'x');
@@ -279,14 +283,13 @@ int main(int argc, char **argv)
                             [](auto &t, long i) { t.Trace(1, "Hello logger: msg number %d", int(i)); });
         },
         [&] {
-            return spdlogRun(peer, false, records,
-                             [](auto &l, long i) { l.info("Hello logger: msg number {}", i); });
+            return spdlogRun(peer, false, records, [](auto &l, long i) { l.info("Hello logger: msg number {}", i); });
         });
     print("short message, one integer", records, shortRecord, "spdlog basic_st");
 
-    const Result longRecord = bestOf(
-        [&] { return traceRun(log, false, records, [&](auto &t, long) { t.Trace(1, "%s", text); }); },
-        [&] { return spdlogRun(peer, false, records, [&](auto &l, long) { l.info("{}", text); }); });
+    const Result longRecord
+        = bestOf([&] { return traceRun(log, false, records, [&](auto &t, long) { t.Trace(1, "%s", text); }); },
+                 [&] { return spdlogRun(peer, false, records, [&](auto &l, long) { l.info("{}", text); }); });
     print("400-byte text", records, longRecord, "spdlog basic_st");
 
     // The same with spdlog writing the message alone.
@@ -296,18 +299,18 @@ int main(int argc, char **argv)
                             [](auto &t, long i) { t.Trace(1, "Hello logger: msg number %d", int(i)); });
         },
         [&] {
-            return spdlogRun(peer, false, records, [](auto &l, long i) { l.info("Hello logger: msg number {}", i); },
-                             "%v");
+            return spdlogRun(
+                peer, false, records, [](auto &l, long i) { l.info("Hello logger: msg number {}", i); }, "%v");
         });
     print("short message, one integer", records, shortBare, "spdlog basic \"%v\"");
-    const Result longBare = bestOf(
-        [&] { return traceRun(log, false, records, [&](auto &t, long) { t.Trace(1, "%s", text); }); },
-        [&] { return spdlogRun(peer, false, records, [&](auto &l, long) { l.info("{}", text); }, "%v"); });
+    const Result longBare
+        = bestOf([&] { return traceRun(log, false, records, [&](auto &t, long) { t.Trace(1, "%s", text); }); },
+                 [&] { return spdlogRun(peer, false, records, [&](auto &l, long) { l.info("{}", text); }, "%v"); });
     print("400-byte text", records, longBare, "spdlog basic \"%v\"");
 
     const auto committedTrace = [&] {
         return traceRun(log, true, committed,
-                         [](auto &t, long i) { t.Trace(1, "Hello logger: msg number %d", int(i)); });
+                        [](auto &t, long i) { t.Trace(1, "Hello logger: msg number %d", int(i)); });
     };
     const Result commit = bestOf(committedTrace, [&] {
         return spdlogRun(peer, true, committed, [](auto &l, long i) { l.info("Hello logger: msg number {}", i); });

@@ -42,13 +42,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <vector>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -330,8 +330,8 @@ int main(int argc, char **argv)
     }
     std::printf("%ld buffered records per run\n", records);
     std::printf("without a forwarder            %10.0f rec/s\n", records / without);
-    std::printf("with a forwarder (tcp)         %10.0f rec/s   ratio %5.2fx (goal: at most 1.20x)\n",
-                records / with, with / without);
+    std::printf("with a forwarder (tcp)         %10.0f rec/s   ratio %5.2fx (goal: at most 1.20x)\n", records / with,
+                with / without);
     if (delivery < 0)
         std::printf("the forwarder did not deliver every record within 120 s\n");
     else

@@ -12,7 +12,7 @@ using namespace Orbalog;
 
 namespace {
 
-template <typename F>
+template<typename F>
 double NanosecondsPerCall(int Calls, F &&Call)
 {
     const auto start = std::chrono::steady_clock::now();

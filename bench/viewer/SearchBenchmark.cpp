@@ -52,8 +52,8 @@ int main(int argc, char **argv)
     {
         QProcess shell;
         shell.setStandardOutputFile(corpus);
-        shell.start(QStringLiteral("sh"), {QStringLiteral("-c"),
-                                           QStringLiteral("zcat /usr/share/doc/*/changelog*.gz 2>/dev/null")});
+        shell.start(QStringLiteral("sh"),
+                    {QStringLiteral("-c"), QStringLiteral("zcat /usr/share/doc/*/changelog*.gz 2>/dev/null")});
         shell.waitForFinished(-1);
     }
     if (!Bench::Have(QStringLiteral("rg")))
@@ -63,12 +63,12 @@ int main(int argc, char **argv)
     document.CountLines();
     std::printf("corpus: %lld bytes, %lld lines\n\n", qlonglong(document.Size()), qlonglong(document.Lines()));
     const TNeedle needles[] = {
-        {"the", true, false},      {"the", true, true},        {"a", false, true},       {"Debian", true, false},
-        {"fix", false, false},     {"security", false, true},  {"k", false, true},       {"s", false, true},
-        {"Ö", false, false},       {"ö", true, false},         {"é", false, false},      {"é", true, false},
-        {"Köthe", false, false},   {"über", false, true},      {"ß", false, false},      {"ü", false, false},
-        {"François", false, true}, {"Jörg", false, false},     {"Σ", false, false},      {"ł", false, false},
-        {"—", true, false},        {"“", true, false},         {"ç", false, true},       {"Ñ", false, false},
+        {"the", true, false},      {"the", true, true},       {"a", false, true},  {"Debian", true, false},
+        {"fix", false, false},     {"security", false, true}, {"k", false, true},  {"s", false, true},
+        {"Ö", false, false},       {"ö", true, false},        {"é", false, false}, {"é", true, false},
+        {"Köthe", false, false},   {"über", false, true},     {"ß", false, false}, {"ü", false, false},
+        {"François", false, true}, {"Jörg", false, false},    {"Σ", false, false}, {"ł", false, false},
+        {"—", true, false},        {"“", true, false},        {"ç", false, true},  {"Ñ", false, false},
     };
     std::printf("%-12s %-5s %-5s %10s %10s %9s %9s %6s %s\n", "needle", "case", "word", "ours", "rg -F", "ours s",
                 "rg s", "ratio", "");
@@ -89,7 +89,9 @@ int main(int argc, char **argv)
                     qPrintable(QStringLiteral("\"%1\"").arg(options.Pattern)), needle.MatchCase ? "match" : "any",
                     needle.WholeWord ? "word" : "", ours, rg.Count, seconds, rg.Seconds, ratio,
                     ours == rg.Count ? "" : "COUNT DIFFERS ",
-                    rg.Seconds < 0 ? "" : ratio <= target ? "" : "SLOWER THAN TARGET");
+                    rg.Seconds < 0    ? ""
+                    : ratio <= target ? ""
+                                      : "SLOWER THAN TARGET");
     }
     document.Close();
     QFile::remove(corpus);

@@ -223,9 +223,9 @@ void MeasureGlogg(const TCase &Case, const double (&Ours)[2])
         return;
     }
     QProcess script;
-    script.start(QStringLiteral("bash"), {QStringLiteral(ORBALOG_GLOGG_SCRIPT), Case.Path,
-                                          QString::fromUtf8(Case.Expression),
-                                          QString::fromUtf8(Case.ExpressionWithoutText)});
+    script.start(QStringLiteral("bash"),
+                 {QStringLiteral(ORBALOG_GLOGG_SCRIPT), Case.Path, QString::fromUtf8(Case.Expression),
+                  QString::fromUtf8(Case.ExpressionWithoutText)});
     script.waitForFinished(-1);
     const QList<QByteArray> lines = script.readAllStandardOutput().trimmed().split('\n');
     const char *const names[] = {"expression with text vs glogg (CPU)", "expression without text vs glogg (CPU)"};

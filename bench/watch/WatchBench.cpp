@@ -124,10 +124,10 @@ int main(int argc, char **argv)
         const double watchRate = records / watch, fileRate = records / file, plainRate = plainRecords / plain;
         std::printf("event loop every %ld records:\n", burst);
         std::printf("  watch tracer, shown and logged %10.0f rec/s\n", watchRate);
-        std::printf("  file tracer alone              %10.0f rec/s   watch/file  %6.2fx (target >= 0.5)\n",
-                    fileRate, watchRate / fileRate);
-        std::printf("  QPlainTextEdit, 100 blocks     %10.0f lines/s watch/plain %6.1fx (target >= 50)\n",
-                    plainRate, watchRate / plainRate);
+        std::printf("  file tracer alone              %10.0f rec/s   watch/file  %6.2fx (target >= 0.5)\n", fileRate,
+                    watchRate / fileRate);
+        std::printf("  QPlainTextEdit, 100 blocks     %10.0f lines/s watch/plain %6.1fx (target >= 50)\n", plainRate,
+                    watchRate / plainRate);
     }
     watchRun(log, records / 10, smallGrowth);
     std::printf("heap growth over a run: %lld bytes for %ld records, %lld bytes for %ld records\n", growth, records,

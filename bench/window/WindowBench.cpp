@@ -68,8 +68,8 @@ void Check(const Orbalog::TWatchTracing &Watch, long Records)
     const QString last = lines.Count() ? lines.Line(lines.Count() - 1) : QString();
     if (lines.Count() != Watch.LinesStored || Watch.RecordCount() != Records + 2
         || !last.endsWith(QStringLiteral("msg number %1").arg(Records - 1)))
-        std::printf("warning: not every record was shown and logged (%d lines, last \"%s\")\n",
-                    int(lines.Count()), qPrintable(last));
+        std::printf("warning: not every record was shown and logged (%d lines, last \"%s\")\n", int(lines.Count()),
+                    qPrintable(last));
 }
 
 double windowRun(const QString &path, long records, long long &heapGrowth)

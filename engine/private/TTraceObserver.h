@@ -28,8 +28,8 @@ class TTracerEngine;
 // the observer was attached while it was under way.
 struct TLogRun
 {
-    QString Path;             // the log's full path
-    std::int64_t Offset = 0;  // where its first record begins in the file (0: the log was emptied)
+    QString Path; // the log's full path
+    std::int64_t Offset = 0; // where its first record begins in the file (0: the log was emptied)
     std::int32_t FirstNumber = 0; // the number its next record takes
 };
 

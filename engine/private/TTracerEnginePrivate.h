@@ -151,14 +151,11 @@ public:
     void NotifyEngineGone();
 
     // Threads (HandOver.cpp)
-    bool OnOwnThreadFast() const noexcept
-    {
-        return FFastTag.load(std::memory_order_relaxed) == CurrentThreadTag();
-    }
+    bool OnOwnThreadFast() const noexcept { return FFastTag.load(std::memory_order_relaxed) == CurrentThreadTag(); }
     bool OnOwnThread();
     void TraceFromAnywhere(int Level, std::string_view Fmt, FormatArgs Args);
-    void TraceBufferFromAnywhere(int Level, std::string_view Caption, std::string_view BufferName,
-                                 const void *Buffer, qint32 FromIndex, qint32 ToIndex, qint32 MarkIndex);
+    void TraceBufferFromAnywhere(int Level, std::string_view Caption, std::string_view BufferName, const void *Buffer,
+                                 qint32 FromIndex, qint32 ToIndex, qint32 MarkIndex);
     void HandOver(const HandedRecord &Record);
     void TakeHandedOver();
     void WriteHandedOver(HandedRecord &Record);
@@ -235,8 +232,8 @@ struct TTracerEnginePrivate::HandedRecord
     int Level = 0;
     bool Dump = false;
     std::string Message; // a dump's caption
-    std::string Name;    // a dump's buffer name
-    std::string Bytes;   // a dump's bytes 0..ToIndex
+    std::string Name; // a dump's buffer name
+    std::string Bytes; // a dump's bytes 0..ToIndex
     const void *Address = nullptr;
     qint32 FromIndex = 0;
     qint32 ToIndex = 0;

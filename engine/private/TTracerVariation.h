@@ -13,11 +13,11 @@ namespace Orbalog {
 // The Qt signals of a tracer component: one beside each event, emitted right
 // after it, and the change signals of the properties the engine sets.
 enum class TTracerSignal {
-    Traced,               // beside OnTrace
-    ErrorTraced,          // beside OnTraceError
-    LevelChanged,         // beside OnLevelChange
-    Starting,             // beside OnStart
-    TraceLevelChanged,    // TraceLevel took another value
+    Traced, // beside OnTrace
+    ErrorTraced, // beside OnTraceError
+    LevelChanged, // beside OnLevelChange
+    Starting, // beside OnStart
+    TraceLevelChanged, // TraceLevel took another value
     DisableOnDateChanged, // DisableOnDate took another value
 };
 
@@ -33,11 +33,11 @@ struct TTraceTimeText
 
 struct TTraceTimeTexts
 {
-    TTraceTimeText Trace;       // log file, by Trace
-    TTraceTimeText Error;       // error file, by Trace
+    TTraceTimeText Trace; // log file, by Trace
+    TTraceTimeText Error; // error file, by Trace
     TTraceTimeText BufferTrace; // log file, by TraceBuffer
     TTraceTimeText BufferError; // error file, by TraceBuffer
-    TTraceTimeText Watch;       // display, by Trace
+    TTraceTimeText Watch; // display, by Trace
     TTraceTimeText BufferWatch; // display, by TraceBuffer
 };
 

@@ -48,8 +48,7 @@ inline constexpr std::string_view ErrorDumpHeaderFormat = "%6d:%6d  %s: %s[%p]";
 inline constexpr std::string_view DumpRangeFormat = "        Range: %d [%xh] to %d [%xh], Mark at: %d [%xh]";
 inline constexpr std::string_view DumpIndent = "        ";
 inline constexpr std::string_view DumpRangePrefix = "        Range: ";
-inline constexpr std::string_view DumpColumnHeader =
-    "               0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F";
+inline constexpr std::string_view DumpColumnHeader = "               0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F";
 static_assert(DumpColumnHeader.size() == 61);
 // A dump line (its header too, in the log) is cut to this many characters.
 inline constexpr std::size_t DumpLineLimit = 80;
@@ -103,7 +102,8 @@ struct RecordPrefix
     explicit RecordPrefix(std::int32_t Number)
     {
         char digits[16];
-        const auto length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, Number).ptr - digits);
+        const auto length
+            = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, Number).ptr - digits);
         const std::size_t pad = length < NumberWidth ? NumberWidth - length : 0;
         for (std::size_t i = 0; i < pad; ++i)
             Text[i] = ' ';
@@ -240,7 +240,7 @@ inline bool IsDumpLine(std::string_view Line)
 
 struct TFoundRecord
 {
-    std::size_t Offset = 0;  // where the record's line begins in the text
+    std::size_t Offset = 0; // where the record's line begins in the text
     std::string_view Message; // its first line's message
     std::optional<QDateTime> Time; // of the nearest separator above it in the text
 };

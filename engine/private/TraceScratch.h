@@ -27,13 +27,15 @@ class TTracerEnginePrivate::RecordText
 {
 public:
     RecordText(Scratch &Work, std::string_view Fmt, FormatArgs Args)
-        : FWork(Work), FFmt(Fmt), FArgs(Args)
-    {
-    }
+        : FWork(Work)
+        , FFmt(Fmt)
+        , FArgs(Args)
+    {}
     RecordText(Scratch &Work, std::string_view Message)
-        : FWork(Work), FMessage(Message), FFormatted(true)
-    {
-    }
+        : FWork(Work)
+        , FMessage(Message)
+        , FFormatted(true)
+    {}
 
     std::string_view Message()
     {

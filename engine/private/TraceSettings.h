@@ -27,11 +27,11 @@ inline quint16 Low16Bits(int Value)
 }
 
 enum class TSettingKind {
-    Text,  // a string, taken as it stands
-    Flag,  // a Boolean
+    Text, // a string, taken as it stands
+    Flag, // a Boolean
     Level, // 16 bits unsigned: a value read keeps its low 16 bits
-    Size,  // 32 bits signed
-    Date,  // the disable date, as text; taken through SetDisableDate, which may refuse it
+    Size, // 32 bits signed
+    Date, // the disable date, as text; taken through SetDisableDate, which may refuse it
 };
 
 struct TTraceSetting
@@ -41,7 +41,7 @@ struct TTraceSetting
     int Min = 0; // the options dialog's range, for a Level or a Size
     int Max = 0;
     const char *Default = ""; // as the settings file would hold it
-    bool WatchOnly = false;   // kept by the watch tracer (and through it the window's) alone
+    bool WatchOnly = false; // kept by the watch tracer (and through it the window's) alone
     const char *Field = nullptr; // the options dialog's control, when it offers the setting
     // The engine's member; a setting only the watch tracer keeps has none and
     // is reached through the component's property of the same name.

@@ -51,7 +51,9 @@ public:
     }
 
 private:
-    TWorkEvent() : QEvent(Kind()) {}
+    TWorkEvent()
+        : QEvent(Kind())
+    {}
 
     struct alignas(QEvent) Slot
     {
@@ -66,7 +68,10 @@ static_assert(sizeof(TWorkEvent) == sizeof(QEvent), "a pool slot holds one event
 class TTracerEnginePrivate::Agent : public QObject
 {
 public:
-    Agent(TTracerEnginePrivate &Engine, QObject *Parent) : QObject(Parent), FEngine(Engine) {}
+    Agent(TTracerEnginePrivate &Engine, QObject *Parent)
+        : QObject(Parent)
+        , FEngine(Engine)
+    {}
 
 protected:
     bool event(QEvent *Event) override

@@ -22,14 +22,14 @@ DemoWindow::DemoWindow(Orbalog::TOrbalog &Tracer, TransferStream &Stream, const 
     , FPause(new QPushButton(QStringLiteral("&Pause the client"), this))
 {
     setWindowTitle(QStringLiteral("Orbalog Demo - a file transfer client"));
-    auto *intro = new QLabel(
-        QStringLiteral("<p>This client sends reports to a server and traces what it does through a "
-                       "<b>TOrbalog</b> component. The stay-on-top <b>Orbalog</b> window shows the newest "
-                       "records; its menus start, stop and restart tracing, change the trace and watch "
-                       "levels, edit the options and open the log in the viewer.</p>"
-                       "<p>Trace files go to <tt>%1</tt>.</p>")
-            .arg(QDir::toNativeSeparators(Folder).toHtmlEscaped()),
-        this);
+    auto *intro
+        = new QLabel(QStringLiteral("<p>This client sends reports to a server and traces what it does through a "
+                                    "<b>TOrbalog</b> component. The stay-on-top <b>Orbalog</b> window shows the newest "
+                                    "records; its menus start, stop and restart tracing, change the trace and watch "
+                                    "levels, edit the options and open the log in the viewer.</p>"
+                                    "<p>Trace files go to <tt>%1</tt>.</p>")
+                         .arg(QDir::toNativeSeparators(Folder).toHtmlEscaped()),
+                     this);
     intro->setWordWrap(true);
     intro->setTextInteractionFlags(Qt::TextSelectableByMouse);
 

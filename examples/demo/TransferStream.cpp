@@ -107,10 +107,10 @@ void TransferStream::TraceError()
 
 void TransferStream::DumpReply()
 {
-    static constexpr std::array<unsigned char, 46> reply = {
-        '4', '2', '6', ' ', 'C', 'o', 'n', 'n', 'e', 'c', 't', 'i', 'o', 'n', ' ', 'c',
-        'l', 'o', 's', 'e', 'd', ';', ' ', 't', 'r', 'a', 'n', 's', 'f', 'e', 'r', ' ',
-        'a', 'b', 'o', 'r', 't', 'e', 'd', '.', '\r', '\n', 0, 0, 0x1B, 0x7F};
+    static constexpr std::array<unsigned char, 46> reply
+        = {'4', '2', '6', ' ', 'C', 'o', 'n', 'n', 'e',  'c',  't', 'i', 'o',  'n', ' ', 'c',
+           'l', 'o', 's', 'e', 'd', ';', ' ', 't', 'r',  'a',  'n', 's', 'f',  'e', 'r', ' ',
+           'a', 'b', 'o', 'r', 't', 'e', 'd', '.', '\r', '\n', 0,   0,   0x1B, 0x7F};
     FTracer.TraceBuffer(2, "Server reply", "reply", reply, 0, int(reply.size()) - 1, 4);
     ++FRecords;
 }

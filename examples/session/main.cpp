@@ -30,7 +30,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Orbalog session example"));
-    const QString folder = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("out/session")).absolutePath();
+    const QString folder
+        = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("out/session")).absolutePath();
     if (!QDir().mkpath(folder) || !QDir::setCurrent(folder)) {
         std::fprintf(stderr, "cannot use the folder %s\n", qPrintable(folder));
         return 1;
@@ -57,7 +58,7 @@ int main(int argc, char **argv)
         tracer.Trace(3, "TLS handshake details"); // above the level: not written
         transfer(tracer, 1);
 
-        const std::array<unsigned char, 24> reply = {'4', '2', '6', ' ', 'C', 'o', 'n', 'n', 'e', 'c', 't', 'i',
+        const std::array<unsigned char, 24> reply = {'4', '2', '6', ' ', 'C', 'o', 'n', 'n', 'e', 'c',  't',  'i',
                                                      'o', 'n', ' ', 'c', 'l', 'o', 's', 'e', 'd', '\r', '\n', 0};
         tracer.Trace(0, "Transfer of file %d failed: server said %d", 2, 426);
         tracer.TraceBuffer(2, "Server reply", "reply", reply, 0, 22, 4);

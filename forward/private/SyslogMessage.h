@@ -39,16 +39,19 @@ inline constexpr std::size_t DatagramLimit = 8192;
 enum class Severity { Error = 3, Warning = 4, Notice = 5, Info = 6, Debug = 7 };
 
 Severity SeverityOf(std::optional<int> Level);
-inline int Pri(Severity Value) { return Facility * 8 + static_cast<int>(Value); }
+inline int Pri(Severity Value)
+{
+    return Facility * 8 + static_cast<int>(Value);
+}
 
 // What every message of one forwarder and one log shares, cleaned once.
 struct TSource
 {
     std::string HostName; // printable US-ASCII, at most 255, or "-"
-    std::string AppName;  // printable US-ASCII, at most 48, or "-"
-    std::string Tag;      // the same without '[', ']', ':' and '/', which end a tag in the local form
+    std::string AppName; // printable US-ASCII, at most 48, or "-"
+    std::string Tag; // the same without '[', ']', ':' and '/', which end a tag in the local form
     std::string ProcId;
-    std::string LogFile;  // the log's path, escaped for a parameter value
+    std::string LogFile; // the log's path, escaped for a parameter value
 };
 
 // A name for a header field: every character outside printable US-ASCII
@@ -72,10 +75,10 @@ void AppendUtf8(std::string &Out, std::string_view Bytes);
 struct TRecordFields
 {
     std::int32_t Number = 0;
-    std::optional<int> Level;     // not known for a record read back from the log alone
+    std::optional<int> Level; // not known for a record read back from the log alone
     std::optional<std::int64_t> Micros; // the record's time, UTC; not known: NILVALUE
     bool Dump = false;
-    std::string_view Text;        // message, or a dump's lines joined by LF
+    std::string_view Text; // message, or a dump's lines joined by LF
 };
 
 // <PRI>1 TIMESTAMP HOSTNAME APP-NAME PROCID MSGID [orbalog@32473 rec level file] BOM MSG

@@ -13,7 +13,7 @@ enum class TTransportKind { Tcp, Tls, Relp, Udp, Local };
 struct TCollectorAddress
 {
     TTransportKind Kind = TTransportKind::Tcp;
-    QString Host;       // without the brackets of an IPv6 address
+    QString Host; // without the brackets of an IPv6 address
     std::uint16_t Port = 0;
 
     // Raises EForwarderError, naming what is wrong, for any other text.

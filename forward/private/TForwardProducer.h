@@ -60,7 +60,7 @@ private:
     int FDropsUntold = 0;
     bool FEarlierChecked = false;
     bool FEarlierPending = false; // an earlier process left records unsent
-    bool FStartMarked = false;    // the state file names where this forwarder began
+    bool FStartMarked = false; // the state file names where this forwarder began
 };
 
 } // namespace Orbalog

@@ -100,11 +100,11 @@ private:
 
     // The writer's own line.
     alignas(64) std::uint64_t FWriteLocal = 0; // bytes ever pushed
-    std::uint64_t FPublished = 0;              // of them, published
-    std::uint64_t FReadSeen = 0;               // the writer's last look at FRead
+    std::uint64_t FPublished = 0; // of them, published
+    std::uint64_t FReadSeen = 0; // the writer's last look at FRead
     alignas(64) std::atomic<std::uint64_t> FWrite{0}; // bytes ever published
-    alignas(64) std::atomic<std::uint64_t> FRead{0};  // bytes ever taken
-    std::uint64_t FWriteSeen = 0;                     // the reader's last look at FWrite
+    alignas(64) std::atomic<std::uint64_t> FRead{0}; // bytes ever taken
+    std::uint64_t FWriteSeen = 0; // the reader's last look at FWrite
 };
 
 // A run of the log as the reader sees it: where its records lie, and its
@@ -156,7 +156,6 @@ struct TLogRunFile
     // More runs wait than the forwarder keeps open: the reader gives this
     // one up (and tells what it held) rather than hold its file.
     std::atomic<bool> Evicted{false};
-
 
 private:
     std::mutex FDroppedMutex;

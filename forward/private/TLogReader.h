@@ -23,10 +23,9 @@ namespace Orbalog {
 class TLogReader
 {
 public:
-    enum class TStatus
-    {
-        Record,   // read whole
-        NotYet,   // its bytes are not all in the file (yet)
+    enum class TStatus {
+        Record, // read whole
+        NotYet, // its bytes are not all in the file (yet)
         Mismatch, // the bytes there are not the record expected
     };
 
@@ -34,7 +33,7 @@ public:
     {
         std::int32_t Number = 0;
         bool Dump = false;
-        std::string Text;     // a message; a dump's lines joined by LF, its header without the number
+        std::string Text; // a message; a dump's lines joined by LF, its header without the number
         std::int64_t End = 0; // where its last line ends
         std::optional<std::int64_t> Micros; // the time of the separator above it, when one was read
     };
@@ -42,8 +41,8 @@ public:
     // The record at Offset of File (separators before it skipped).
     // Expected: its number; BannerRestarts: a banner line with another
     // number is taken too. KnownEnd (or -1): where the record ends.
-    TStatus Read(const TFileReader &File, std::int64_t Offset, std::int32_t Expected, bool BannerRestarts, std::int64_t KnownEnd,
-                 TRecord &Out);
+    TStatus Read(const TFileReader &File, std::int64_t Offset, std::int32_t Expected, bool BannerRestarts,
+                 std::int64_t KnownEnd, TRecord &Out);
     // Another file, or the same one changed under the cached bytes.
     void Forget();
 

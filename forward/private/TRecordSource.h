@@ -40,11 +40,10 @@ struct TShipItem
 class TRecordSource
 {
 public:
-    enum class TStep
-    {
-        Item,   // Out holds the next message
-        Wait,   // nothing more for now: the writer wakes the reader
-        Disk,   // the next record's bytes are not in the file yet: look again shortly
+    enum class TStep {
+        Item, // Out holds the next message
+        Wait, // nothing more for now: the writer wakes the reader
+        Disk, // the next record's bytes are not in the file yet: look again shortly
     };
 
     explicit TRecordSource(std::shared_ptr<TForwardQueue> Queue);

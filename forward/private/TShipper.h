@@ -92,10 +92,10 @@ private:
 
     TShipItem FItem;
     std::optional<TOutgoing> FPending; // taken, not yet taken by the transport
-    std::deque<TOutgoing> FUnsettled;  // sent, oldest first
-    std::deque<TOutgoing> FResend;     // to send again, before anything new
-    TPosition FDurable;                // the last settled record
-    TPosition FTaken;                  // the last one taken
+    std::deque<TOutgoing> FUnsettled; // sent, oldest first
+    std::deque<TOutgoing> FResend; // to send again, before anything new
+    TPosition FDurable; // the last settled record
+    TPosition FTaken; // the last one taken
     bool FStateDirty = false;
     std::optional<TForwardState> FLastSaved;
 

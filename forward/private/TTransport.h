@@ -32,12 +32,11 @@ struct TTransportSettings
 class TTransport
 {
 public:
-    enum class TSend
-    {
-        Sent,      // taken
+    enum class TSend {
+        Sent, // taken
         Delivered, // taken, and settled with every one before it
         Congested, // not taken: OnWritable follows
-        Broken,    // not taken: the connection is down (OnBroken has been called)
+        Broken, // not taken: the connection is down (OnBroken has been called)
     };
 
     virtual ~TTransport();

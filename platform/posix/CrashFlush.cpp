@@ -64,7 +64,7 @@ void OnFatalSignal(int Signal, siginfo_t *Info, void *Context)
 
 void Install()
 {
-    struct sigaction action {};
+    struct sigaction action{};
     action.sa_sigaction = OnFatalSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);

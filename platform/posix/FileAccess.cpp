@@ -43,7 +43,7 @@ void OnBusError(int Signal, siginfo_t *Info, void *Context)
     }
     // Nobody else handles it: back to the default action, which the faulting
     // instruction meets again on return.
-    struct sigaction fallback {};
+    struct sigaction fallback{};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     sigaction(SIGBUS, &fallback, nullptr);
@@ -52,7 +52,7 @@ void OnBusError(int Signal, siginfo_t *Info, void *Context)
 void InstallBusHandler()
 {
     std::call_once(BusHandlerInstalled, [] {
-        struct sigaction action {};
+        struct sigaction action{};
         action.sa_sigaction = OnBusError;
         action.sa_flags = SA_SIGINFO | SA_ONSTACK;
         sigemptyset(&action.sa_mask);
@@ -115,7 +115,7 @@ void CloseFile(TFileHandle Handle) noexcept
 
 int FileFacts(TFileHandle Handle, TFileFacts &Facts) noexcept
 {
-    struct stat info {};
+    struct stat info{};
     if (Handle < 0)
         return EBADF;
     if (::fstat(int(Handle), &info) != 0)
@@ -126,7 +126,7 @@ int FileFacts(TFileHandle Handle, TFileFacts &Facts) noexcept
 
 int PathFacts(const QByteArray &Path, TFileFacts &Facts) noexcept
 {
-    struct stat info {};
+    struct stat info{};
     if (::stat(Path.constData(), &info) != 0)
         return errno;
     Describe(info, Facts);

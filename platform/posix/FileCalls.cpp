@@ -47,7 +47,7 @@ bool MayFollow(const struct stat &Link, const QByteArray &Folder)
 {
     if (Link.st_uid == ::geteuid())
         return true;
-    struct stat folder {};
+    struct stat folder{};
     if (::stat(Folder.constData(), &folder) != 0)
         return false;
     return Link.st_uid == folder.st_uid
@@ -98,7 +98,7 @@ bool FollowOwnLinks(const QByteArray &Path, QByteArray &Target)
 {
     Target = Path;
     for (int hop = 0; hop <= MaxLinks; ++hop) {
-        struct stat st {};
+        struct stat st{};
         if (::lstat(Target.constData(), &st) != 0 || !S_ISLNK(st.st_mode) || IsProcessLink(Target))
             return true; // a file, none yet, or the system's own link
         QByteArray next;

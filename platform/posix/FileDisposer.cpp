@@ -37,7 +37,7 @@ TDisposer &Disposer()
 void Release(int Fd)
 {
     constexpr off_t Piece = 256 * 1024;
-    struct stat st {};
+    struct stat st{};
     if (::fstat(Fd, &st) == 0) {
         for (off_t size = st.st_size; size > 0;) {
             size = size > Piece ? size - Piece : 0;

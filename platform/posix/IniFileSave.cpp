@@ -27,7 +27,9 @@ namespace {
 class TFd
 {
 public:
-    explicit TFd(int Fd = -1) : FFd(Fd) {}
+    explicit TFd(int Fd = -1)
+        : FFd(Fd)
+    {}
     ~TFd() { Close(); }
     TFd(const TFd &) = delete;
     TFd &operator=(const TFd &) = delete;
@@ -91,7 +93,7 @@ struct TFileMark
 
 TFileMark MarkOf(const QByteArray &Path)
 {
-    struct stat st {};
+    struct stat st{};
     if (::stat(Path.constData(), &st) != 0)
         return {};
     return {st.st_ino, st.st_ctim};
@@ -130,13 +132,13 @@ int MakeFolder(const QString &Folder)
         const QByteArray part = path.first(i);
         if (::mkdir(part.constData(), 0777) == 0 || errno != EEXIST)
             continue;
-        struct stat st {};
+        struct stat st{};
         if (::stat(part.constData(), &st) != 0)
             return errno;
         if (!S_ISDIR(st.st_mode))
             return ENOTDIR;
     }
-    struct stat st {};
+    struct stat st{};
     if (::stat(path.constData(), &st) != 0)
         return errno;
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
@@ -165,7 +167,7 @@ void RemoveLeftovers(const QString &Target)
 void RefuseReadOnly(const QString &FileName, const QString &Target)
 {
     const QByteArray path = QFile::encodeName(Target);
-    struct stat st {};
+    struct stat st{};
     if (::stat(path.constData(), &st) != 0)
         return; // no file yet
     if ((st.st_mode & 0222) == 0 || (::access(path.constData(), W_OK) != 0 && errno == EACCES))
@@ -179,7 +181,7 @@ void ReplaceFile(const QString &FileName, const QString &Target, const QByteArra
     TFd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.Get() < 0)
         SaveFailed(FileName, "cannot create a temporary file", errno);
-    struct stat old {};
+    struct stat old{};
     const mode_t mode = ::stat(QFile::encodeName(Target).constData(), &old) == 0 ? old.st_mode & 07777 : 0644;
     int error = ::fchmod(fd.Get(), mode) != 0 ? errno : 0;
     const char *step = "cannot set the permissions of the temporary file";

@@ -35,7 +35,7 @@ void ForEachSocket(Visit &&Visitor)
     while (const dirent *entry = ::readdir(dir)) {
         char *end = nullptr;
         const long fd = std::strtol(entry->d_name, &end, 10);
-        struct stat st {};
+        struct stat st{};
         if (end == entry->d_name || *end != '\0' || fd == own || ::fstat(int(fd), &st) != 0 || !S_ISSOCK(st.st_mode))
             continue;
         Visitor(int(fd), std::uint64_t(st.st_ino));
@@ -76,8 +76,7 @@ int ShutDownSocketsOpenedSince(const std::vector<std::uint64_t> &Before, std::ui
             if (::shutdown(Fd, SHUT_RDWR) == 0)
                 ++count;
         });
-    } catch (...) {
-    }
+    } catch (...) {}
     return count;
 }
 

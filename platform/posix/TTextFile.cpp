@@ -105,7 +105,7 @@ bool SameKind(int Fd, int Old, const struct stat &Status) noexcept
     const ssize_t attributes = ::flistxattr(Old, nullptr, 0);
     if (attributes != 0 && !(attributes < 0 && errno == ENOTSUP))
         return false; // ACLs, labels and the like would not follow
-    struct stat fresh {};
+    struct stat fresh{};
     if (::fstat(Fd, &fresh) != 0)
         return false;
     if (fresh.st_gid != Status.st_gid && ::fchown(Fd, static_cast<uid_t>(-1), Status.st_gid) != 0)
@@ -191,7 +191,7 @@ void TTextFile::Append()
 // Whether the open file has no name left in any folder (removed from outside).
 bool TTextFile::LostItsName() const
 {
-    struct stat st {};
+    struct stat st{};
     return ::fstat(FHandle.load(std::memory_order_relaxed), &st) == 0 && st.st_nlink == 0;
 }
 
@@ -330,7 +330,7 @@ void TTextFile::Adopt(int Handle, std::int64_t Offset)
 void TTextFile::OpenEmptied()
 {
     const char *path = FNativePath.constData();
-    struct stat st {};
+    struct stat st{};
     if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && IsPlantedLink(FNativePath)) {
         const QByteArray fresh = FNativePath + ".orbalog-fresh";
         const int fd = CreateFresh(fresh);
@@ -351,7 +351,7 @@ void TTextFile::OpenEmptied()
     }
     if (st.st_size == 0) {
         Open(O_WRONLY | O_CREAT, "create");
-        struct stat now {};
+        struct stat now{};
         if (::fstat(FHandle.load(std::memory_order_relaxed), &now) == 0 && now.st_size != 0)
             ::ftruncate(FHandle.load(std::memory_order_relaxed), 0); // written by someone since
         return;

@@ -10,8 +10,7 @@ namespace Orbalog {
 
 TWakeEvent::TWakeEvent() noexcept
     : FHandle(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-{
-}
+{}
 
 TWakeEvent::~TWakeEvent()
 {

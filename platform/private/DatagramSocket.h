@@ -22,10 +22,9 @@ ORBALOG_CORE_EXPORT TSocketHandle ConnectUdp(const QString &Host, std::uint16_t 
 // NoSocket with the reason (naming Path) when nobody reads the socket there.
 ORBALOG_CORE_EXPORT TSocketHandle ConnectLocalDatagram(const QString &Path, QString &Reason);
 
-enum class TDatagramSend
-{
+enum class TDatagramSend {
     Sent,
-    Busy,   // the receiver's queue is full for a moment
+    Busy, // the receiver's queue is full for a moment
     Failed, // with the reason
 };
 ORBALOG_CORE_EXPORT TDatagramSend SendDatagram(TSocketHandle Socket, const void *Data, std::size_t Size,

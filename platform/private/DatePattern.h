@@ -19,31 +19,31 @@ struct TDateTimeParts
 };
 
 enum class TPatternField {
-    Literal,     // one character outside quotes (Char)
-    Quoted,      // text in single quotes, Begin..End including the quotes
-    Day,         // d, dd (longer runs show two digits)
-    Month,       // M, MM (longer runs show two digits)
-    Year,        // any run of y: always four digits
-    Hour,        // H, HH
-    Hour12,      // h, hh: 1..12 when the pattern shows AM/PM, else as H
-    Minute,      // m, mm
-    Second,      // s, ss
+    Literal, // one character outside quotes (Char)
+    Quoted, // text in single quotes, Begin..End including the quotes
+    Day, // d, dd (longer runs show two digits)
+    Month, // M, MM (longer runs show two digits)
+    Year, // any run of y: always four digits
+    Hour, // H, HH
+    Hour12, // h, hh: 1..12 when the pattern shows AM/PM, else as H
+    Minute, // m, mm
+    Second, // s, ss
     MilliSecond, // z (without trailing zeros), zzz (three digits)
-    AmPm,        // AP or A (upper case), ap or a (lower case)
-    Unknown,     // any other ASCII letter run: written as it stands
+    AmPm, // AP or A (upper case), ap or a (lower case)
+    Unknown, // any other ASCII letter run: written as it stands
 };
 
 struct TPatternToken
 {
     TPatternField Field = TPatternField::Literal;
-    int Count = 1;      // run length of the letter
-    char32_t Char = 0;  // the literal character, or the letter of the run
+    int Count = 1; // run length of the letter
+    char32_t Char = 0; // the literal character, or the letter of the run
     bool Upper = false; // AmPm: upper case
     qsizetype Begin = 0, End = 0;
 };
 
 // Calls Visit(const TPatternToken &) for every token of Pattern, in order.
-template <typename TVisitor>
+template<typename TVisitor>
 void ForEachToken(const QString &Pattern, TVisitor &&Visit);
 
 // Appends the moment in Pattern to Out as UTF-8. Allocates only when Out
@@ -66,9 +66,9 @@ public:
 private:
     struct Step
     {
-        TPatternField Field;   // Literal: FLiterals[At, At + Length)
-        std::uint8_t Width;    // digits at the least; for MilliSecond 3 (zzz) or 1 (z)
-        bool Upper;            // AmPm in upper case
+        TPatternField Field; // Literal: FLiterals[At, At + Length)
+        std::uint8_t Width; // digits at the least; for MilliSecond 3 (zzz) or 1 (z)
+        bool Upper; // AmPm in upper case
         std::uint16_t At, Length;
     };
     bool CompilePattern(const QString &Pattern);
@@ -106,21 +106,31 @@ inline bool IsAsciiLetter(char16_t C)
 inline TPatternField FieldOfLetter(char16_t C)
 {
     switch (C) {
-    case u'd': return TPatternField::Day;
-    case u'M': return TPatternField::Month;
-    case u'y': return TPatternField::Year;
-    case u'H': return TPatternField::Hour;
-    case u'h': return TPatternField::Hour12;
-    case u'm': return TPatternField::Minute;
-    case u's': return TPatternField::Second;
-    case u'z': return TPatternField::MilliSecond;
+    case u'd':
+        return TPatternField::Day;
+    case u'M':
+        return TPatternField::Month;
+    case u'y':
+        return TPatternField::Year;
+    case u'H':
+        return TPatternField::Hour;
+    case u'h':
+        return TPatternField::Hour12;
+    case u'm':
+        return TPatternField::Minute;
+    case u's':
+        return TPatternField::Second;
+    case u'z':
+        return TPatternField::MilliSecond;
     case u'A':
-    case u'a': return TPatternField::AmPm;
-    default: return TPatternField::Unknown;
+    case u'a':
+        return TPatternField::AmPm;
+    default:
+        return TPatternField::Unknown;
     }
 }
 
-template <typename TVisitor>
+template<typename TVisitor>
 void ForEachToken(const QString &Pattern, TVisitor &&Visit)
 {
     const qsizetype n = Pattern.size();

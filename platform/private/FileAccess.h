@@ -20,8 +20,7 @@ namespace Orbalog {
 using TFileHandle = std::intptr_t;
 inline constexpr TFileHandle NoFileHandle = -1;
 
-enum class TFileKind
-{
+enum class TFileKind {
     Regular,
     Directory,
     Fifo,

@@ -13,8 +13,8 @@ namespace Orbalog {
 QString ExpandFileName(const QString &FileName); // absolute, against the current folder
 QString ExtractFileName(const QString &FileName); // what follows the last '/'
 QString ExtractFilePath(const QString &FileName); // up to and including the last '/'
-QString ExtractFileDir(const QString &FileName);  // the same without the final '/'
-QString ExtractFileExt(const QString &FileName);  // from the last '.' of the name part
+QString ExtractFileDir(const QString &FileName); // the same without the final '/'
+QString ExtractFileExt(const QString &FileName); // from the last '.' of the name part
 QString ChangeFileExt(const QString &FileName, const QString &Extension);
 
 bool FileExists(const QString &FileName);

@@ -43,13 +43,13 @@ inline bool IsComment(const QString &Trimmed)
 
 struct TIniPlace
 {
-    qsizetype Key = -1;         // the line of the key, if the section has it
+    qsizetype Key = -1; // the line of the key, if the section has it
     qsizetype InsertAfter = -1; // the last line with content of the section's first occurrence
 };
 
 // Finds Ident in Section. A section may occur more than once: its keys are
 // searched in every occurrence, the first match wins.
-template <typename TLines>
+template<typename TLines>
 TIniPlace LocateKey(const TLines &Lines, const QString &Section, const QString &Ident)
 {
     TIniPlace place;
@@ -97,9 +97,8 @@ inline QString ReplacedValue(const QString &Line, const QString &Value)
 // Merges one write: replaces the value of an existing key, or adds the key at
 // the end of its section, or adds the section at the end of the text.
 // MakeLine turns a text line into the container's line type.
-template <typename TLines, typename TMakeLine>
-void ApplyWrite(TLines &Lines, const QString &Section, const QString &Ident, const QString &Value,
-                TMakeLine &&MakeLine)
+template<typename TLines, typename TMakeLine>
+void ApplyWrite(TLines &Lines, const QString &Section, const QString &Ident, const QString &Value, TMakeLine &&MakeLine)
 {
     const TIniPlace place = LocateKey(Lines, Section, Ident);
     const QString keyLine = Ident + u'=' + Value;

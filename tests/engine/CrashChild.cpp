@@ -40,7 +40,7 @@ int main(int argc, char **argv)
     const std::string mode = argv[1];
     const int records = std::atoi(argv[2]);
     if (mode == "chain") {
-        struct sigaction own {};
+        struct sigaction own{};
         own.sa_handler = [](int) {
             const char text[] = "own handler\n";
             if (write(STDOUT_FILENO, text, sizeof text - 1) < 0)
@@ -49,7 +49,7 @@ int main(int argc, char **argv)
         };
         sigaction(SIGSEGV, &own, nullptr);
     }
-    struct sigaction before {};
+    struct sigaction before{};
     sigaction(SIGSEGV, nullptr, &before);
     if (mode == "optout")
         Orbalog::DisableCrashFlush();
@@ -60,7 +60,7 @@ int main(int argc, char **argv)
         for (int i = 0; i < records; ++i)
             tracer.Trace(i % 10 == 9 && mode != "optout" ? 0 : 1, "record %d", i);
         if (mode == "optout") {
-            struct sigaction now {};
+            struct sigaction now{};
             sigaction(SIGSEGV, nullptr, &now);
             const char text[] = "untouched\n";
             if (now.sa_handler == before.sa_handler && write(STDOUT_FILENO, text, sizeof text - 1) < 0)

@@ -45,11 +45,20 @@ void Send(QtMsgType Type, const char *Text)
 {
     QMessageLogger logger(nullptr, 0, nullptr);
     switch (Type) {
-    case QtDebugMsg: logger.debug("%s", Text); break;
-    case QtInfoMsg: logger.info("%s", Text); break;
-    case QtWarningMsg: logger.warning("%s", Text); break;
-    case QtCriticalMsg: logger.critical("%s", Text); break;
-    case QtFatalMsg: break; // ends the process: see the child
+    case QtDebugMsg:
+        logger.debug("%s", Text);
+        break;
+    case QtInfoMsg:
+        logger.info("%s", Text);
+        break;
+    case QtWarningMsg:
+        logger.warning("%s", Text);
+        break;
+    case QtCriticalMsg:
+        logger.critical("%s", Text);
+        break;
+    case QtFatalMsg:
+        break; // ends the process: see the child
     }
 }
 
@@ -190,7 +199,8 @@ private Q_SLOTS:
         qWarning("after");
         QCOMPARE(TakePassed(), QStringList{"warning default after"});
         tracer.CommitTrace();
-        QCOMPARE(RecordsOf(fx.read("Trace.log")), (QStringList{"Warning [orbalog.net]: refused by peer", "Warning: once"}));
+        QCOMPARE(RecordsOf(fx.read("Trace.log")),
+                 (QStringList{"Warning [orbalog.net]: refused by peer", "Warning: once"}));
 
         // Another handler over ours, passing messages on to it.
         InstallMessageHandler(tracer);

@@ -36,10 +36,7 @@ class PoliciesTest : public QObject
 
     TracingFixture fx;
 
-    QString today(int offsetDays = 0)
-    {
-        return QString::fromStdString(DateToStr(Date() + offsetDays));
-    }
+    QString today(int offsetDays = 0) { return QString::fromStdString(DateToStr(Date() + offsetDays)); }
 
 private Q_SLOTS:
     void init() { fx.setUp(); }

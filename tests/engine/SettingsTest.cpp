@@ -87,7 +87,7 @@ private Q_SLOTS:
         QTest::newRow("no file") << QByteArray();
         QTest::newRow("other section") << QByteArray("[Another App]\nTraceLevel=5\nFileName=x.log\n");
         QTest::newRow("garbage values") << QByteArray("[settings test]\nTraceLevel=five\nAutoReset=perhaps\n"
-                                                     "MaxSizeTrace=12x\nRestartLevel=\nFileName=kept.log\n");
+                                                      "MaxSizeTrace=12x\nRestartLevel=\nFileName=kept.log\n");
     }
     void missingValuesChangeNothing()
     {
@@ -123,7 +123,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("autoDisabling");
         QTest::addColumn<QVariant>("stored"); // days from today, or a text as it stands
-        QTest::addColumn<QString>("error");   // "<date>" stands for the stored date
+        QTest::addColumn<QString>("error"); // "<date>" stands for the stored date
         QTest::newRow("yesterday, enabled") << true << QVariant(-1) << "<date> is not a valid Date";
         QTest::newRow("unparsable, enabled") << true << QVariant("someday") << "'someday' is not a valid date";
         QTest::newRow("empty, enabled") << true << QVariant("") << "'' is not a valid date";
@@ -137,10 +137,11 @@ private Q_SLOTS:
         QFETCH(QString, error);
         const QString text = stored.typeId() == QMetaType::Int ? date(stored.toInt()) : stored.toString();
         error.replace(QStringLiteral("<date>"), text);
-        writeIni(QStringLiteral("[Settings Test]\nFileName=loaded.log\nTraceLevel=4\nAutoDisabling=%1\nDisableOnDate=%2\n")
-                     .arg(autoDisabling ? 1 : 0)
-                     .arg(text)
-                     .toUtf8());
+        writeIni(
+            QStringLiteral("[Settings Test]\nFileName=loaded.log\nTraceLevel=4\nAutoDisabling=%1\nDisableOnDate=%2\n")
+                .arg(autoDisabling ? 1 : 0)
+                .arg(text)
+                .toUtf8());
         TTracing tracer;
         try {
             tracer.Load();

@@ -87,7 +87,11 @@ QList<int> range(int From, int To, int Step = 1)
 class PostedWorkCounter : public QObject
 {
 public:
-    explicit PostedWorkCounter(QObject *Tracer) : FTracer(Tracer) { qApp->installEventFilter(this); }
+    explicit PostedWorkCounter(QObject *Tracer)
+        : FTracer(Tracer)
+    {
+        qApp->installEventFilter(this);
+    }
     ~PostedWorkCounter() override { qApp->removeEventFilter(this); }
     int Count = 0;
 
@@ -255,8 +259,8 @@ private Q_SLOTS:
         tracer.StopTrace();
         const QByteArray log = fx.read("Trace.log");
         QVERIFY(!log.contains("not a number"));
-        const QByteArray hex =
-            QByteArray::number(quintptr(address), 16).toUpper().rightJustified(2 * sizeof(void *), '0');
+        const QByteArray hex
+            = QByteArray::number(quintptr(address), 16).toUpper().rightJustified(2 * sizeof(void *), '0');
         QVERIFY2(log.contains("     2  Frame: local[" + hex + "]\r\n"), log.constData());
         QVERIFY(log.contains("           0-[77|78 79 7A]"));
     }
@@ -308,14 +312,14 @@ private Q_SLOTS:
     void autoResetRecoversFromAPassingFailure_data()
     {
         QTest::addColumn<QByteArray>("file");
-        QTest::addColumn<bool>("closeFails");  // one close refused
-        QTest::addColumn<bool>("openFails");   // every open refused until the cause is gone
+        QTest::addColumn<bool>("closeFails"); // one close refused
+        QTest::addColumn<bool>("openFails"); // every open refused until the cause is gone
         QTest::addColumn<int>("recordsRaising"); // the cause goes after so many
         QTest::addColumn<int>("errorCode");
         QTest::newRow("log close fails") << QByteArray("Trace.log") << true << false << 1 << EIO;
         QTest::newRow("log re-create fails") << QByteArray("Trace.log") << false << true << 1 << EMFILE;
-        QTest::newRow("error file re-create fails for a while") << QByteArray("Trace.ERR") << false << true << 3
-                                                                << EMFILE;
+        QTest::newRow("error file re-create fails for a while")
+            << QByteArray("Trace.ERR") << false << true << 3 << EMFILE;
     }
     void autoResetRecoversFromAPassingFailure()
     {

@@ -12,8 +12,8 @@
 #include <QThread>
 
 #include <csignal>
-#include <thread>
 #include <sys/resource.h>
+#include <thread>
 
 using namespace Orbalog;
 
@@ -60,9 +60,10 @@ private Q_SLOTS:
         QCOMPARE(TTracing::Banner.size(), std::size_t(80));
 
         // The designer lists and stores properties in this order.
-        const QStringList expected = {"objectName", "FileName", "AutoRestart", "AlwaysCommit", "DisableOnDate",
-                                      "AutoDisabling", "RestartLevel", "AutoReset", "MaxSizeTrace", "SaveOnError",
-                                      "AutoFallBack", "FallBackLevel", "FallBackAfterLine", "TraceLevel"};
+        const QStringList expected
+            = {"objectName",    "FileName",      "AutoRestart",       "AlwaysCommit", "DisableOnDate",
+               "AutoDisabling", "RestartLevel",  "AutoReset",         "MaxSizeTrace", "SaveOnError",
+               "AutoFallBack",  "FallBackLevel", "FallBackAfterLine", "TraceLevel"};
         QStringList names;
         const QMetaObject *meta = tracer->metaObject();
         for (int i = 0; i < meta->propertyCount(); ++i)
@@ -117,10 +118,10 @@ private Q_SLOTS:
         QCOMPARE(tracer.GetTraceSize(), qint32(fx.read("Trace.log").size()));
         tracer.StopTrace();
 
-        QCOMPARE(fx.read("Trace.log"), crlf({"------  " + dt1 + " ------", "     0  " + banner(),
-                                               "     1  <<<<<< Start Tracing >>>>>>", "     2  Opening data.db",
-                                               "------  " + dt2 + " ------", "     3  Cannot open data.db",
-                                               "     4  <<<<<< End Tracing >>>>>>"}));
+        QCOMPARE(fx.read("Trace.log"),
+                 crlf({"------  " + dt1 + " ------", "     0  " + banner(), "     1  <<<<<< Start Tracing >>>>>>",
+                       "     2  Opening data.db", "------  " + dt2 + " ------", "     3  Cannot open data.db",
+                       "     4  <<<<<< End Tracing >>>>>>"}));
         QCOMPARE(fx.read("Trace.ERR"),
                  crlf({"------ ------ " + dt1 + " ------", "     0:     0 " + banner(),
                        "     1:     1 <<<<<< Start Tracing >>>>>>", "------ ------ " + dt2 + " ------",

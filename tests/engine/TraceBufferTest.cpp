@@ -35,8 +35,8 @@ private Q_SLOTS:
 
     void workedExample()
     {
-        const char block[20] = {'H', 'e', 'l', 'l', 'o', '\r', '\n', '\0', 'A', 'B',
-                                'C', 'D', 'E', 'F', 'G', 'H', '0', '1', '2', '3'};
+        const char block[20]
+            = {'H', 'e', 'l', 'l', 'o', '\r', '\n', '\0', 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', '0', '1', '2', '3'};
         TTracing tracer;
         int traced = 0, errors = 0;
         tracer.StartTrace();
@@ -74,10 +74,12 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("range");
         QTest::addColumn<QList<QByteArray>>("rows");
         const QByteArray full = " 61 62 63 64 65 66 67 68 69 6A 6B 6C 6D 6E 6F 70 abcdefghijklmnop";
-        QTest::newRow("negative ToIndex") << 0 << -1 << 0 << QByteArray("        Range: 0 [0h] to -1 [FFFFFFFFh], Mark at: 0 [0h]")
-                                          << QList<QByteArray>();
-        QTest::newRow("one full row, from 0") << 0 << 15 << 99 << QByteArray("        Range: 0 [0h] to 15 [Fh], Mark at: 99 [63h]")
-                                              << QList<QByteArray>{"           0-[" + full.mid(1)};
+        QTest::newRow("negative ToIndex")
+            << 0 << -1 << 0 << QByteArray("        Range: 0 [0h] to -1 [FFFFFFFFh], Mark at: 0 [0h]")
+            << QList<QByteArray>();
+        QTest::newRow("one full row, from 0")
+            << 0 << 15 << 99 << QByteArray("        Range: 0 [0h] to 15 [Fh], Mark at: 99 [63h]")
+            << QList<QByteArray>{"           0-[" + full.mid(1)};
         QTest::newRow("one entry past a row")
             << 99 << 16 << 16 << QByteArray("        Range: 99 [63h] to 16 [10h], Mark at: 16 [10h]")
             << QList<QByteArray>{"           0-" + full, "           1-|71]" + QByteArray(44, ' ') + " q"};
@@ -192,8 +194,9 @@ private Q_SLOTS:
         QCOMPARE(log.count("------  " + dt + " ------\r\n"), 2);
         QVERIFY(log.contains("     3  Failure: f["));
         // The error copy uses the log's separator form and its own time text.
-        QVERIFY(fx.read("Trace.ERR").endsWith("------  " + dt + " ------\r\n     2:     3  Failure: f["
-                                              + address(letters.constData()) + "]\r\n"));
+        QVERIFY(fx.read("Trace.ERR")
+                    .endsWith("------  " + dt + " ------\r\n     2:     3  Failure: f[" + address(letters.constData())
+                              + "]\r\n"));
     }
 
     void spanRefusesToReadPastItsEnd()

@@ -54,7 +54,11 @@ QByteArray SmallLog()
 class SettingsScope
 {
 public:
-    explicit SettingsScope(const TFormatSettings &Settings) : FPrevious(FormatSettings()) { SetFormatSettings(Settings); }
+    explicit SettingsScope(const TFormatSettings &Settings)
+        : FPrevious(FormatSettings())
+    {
+        SetFormatSettings(Settings);
+    }
     ~SettingsScope() { SetFormatSettings(FPrevious); }
 
 private:
@@ -105,10 +109,11 @@ void TraceFormatTest::writesAndReadsRecords_data()
     QTest::newRow("largest") << 2147483647 << 2147483647 << QByteArray("m") << QByteArray("2147483647  m")
                              << QByteArray("2147483647:2147483647 m");
     QTest::newRow("empty message") << 3 << 4 << QByteArray() << QByteArray("     4  ") << QByteArray("     3:     4 ");
-    QTest::newRow("message like a record") << 1 << 2 << QByteArray("     9  a:  3")
-                                           << QByteArray("     2       9  a:  3")
-                                           << QByteArray("     1:     2      9  a:  3");
-    QTest::newRow("UTF-8 message") << 5 << 6 << QByteArray("Übertragung — 完了") << QByteArray("     6  Übertragung — 完了")
+    QTest::newRow("message like a record")
+        << 1 << 2 << QByteArray("     9  a:  3") << QByteArray("     2       9  a:  3")
+        << QByteArray("     1:     2      9  a:  3");
+    QTest::newRow("UTF-8 message") << 5 << 6 << QByteArray("Übertragung — 完了")
+                                   << QByteArray("     6  Übertragung — 完了")
                                    << QByteArray("     5:     6 Übertragung — 完了");
 }
 
@@ -182,24 +187,24 @@ void TraceFormatTest::readsSeparatorTimes_data()
                                        << QByteArray("2/1/2031 12:30:00 pm");
     QTest::newRow("11 PM") << QByteArray("d/M/yyyy") << QByteArray("h:mm:ss AP") << leapDay
                            << QByteArray("29/2/2028 11:59:58 PM");
-    QTest::newRow("ISO with milliseconds") << QByteArray("yyyy-MM-dd") << QByteArray("HH:mm:ss.zzz") << morning
-                                           << QByteArray("2026-03-05 07:08:09.500");
-    QTest::newRow("fraction without trailing zeros") << QByteArray("dd-MM-yyyy") << QByteArray("HH:mm:ss.z")
-                                                     << morning << QByteArray("05-03-2026 07:08:09.5");
+    QTest::newRow("ISO with milliseconds")
+        << QByteArray("yyyy-MM-dd") << QByteArray("HH:mm:ss.zzz") << morning << QByteArray("2026-03-05 07:08:09.500");
+    QTest::newRow("fraction without trailing zeros")
+        << QByteArray("dd-MM-yyyy") << QByteArray("HH:mm:ss.z") << morning << QByteArray("05-03-2026 07:08:09.5");
     QTest::newRow("fraction of 50 ms") << QByteArray("dd-MM-yyyy") << QByteArray("HH:mm:ss.z") << noon
                                        << QByteArray("02-01-2031 12:30:00.05");
     // A two-digit year pattern still writes four digits (Qt would read two).
-    QTest::newRow("two-digit year pattern") << QByteArray("d.M.yy") << QByteArray("H:mm:ss") << morning
-                                            << QByteArray("5.3.2026 7:08:09");
+    QTest::newRow("two-digit year pattern")
+        << QByteArray("d.M.yy") << QByteArray("H:mm:ss") << morning << QByteArray("5.3.2026 7:08:09");
     // Month names are not written: a long run is a two-digit number.
     QTest::newRow("long month run") << QByteArray("dd MMMM yyyy") << QByteArray("HH:mm:ss") << morning
                                     << QByteArray("05 03 2026 07:08:09");
     QTest::newRow("quoted and non-ASCII text") << QByteArray("yyyy'年'M'月'd'日'") << QByteArray("H時mm'm'ss's'")
                                                << morning << QByteArray("2026年3月5日 7時08m09s");
-    QTest::newRow("quote and unknown letters") << QByteArray("dd''MM''yyyy") << QByteArray("HH:mm:ss t") << leapDay
-                                               << QByteArray("29'02'2028 23:59:58 t");
-    QTest::newRow("year first, time first letters") << QByteArray("yyyy/M/d") << QByteArray("H:m:s") << morning
-                                                    << QByteArray("2026/3/5 7:8:9");
+    QTest::newRow("quote and unknown letters")
+        << QByteArray("dd''MM''yyyy") << QByteArray("HH:mm:ss t") << leapDay << QByteArray("29'02'2028 23:59:58 t");
+    QTest::newRow("year first, time first letters")
+        << QByteArray("yyyy/M/d") << QByteArray("H:m:s") << morning << QByteArray("2026/3/5 7:8:9");
 }
 
 void TraceFormatTest::readsSeparatorTimes()
@@ -212,8 +217,8 @@ void TraceFormatTest::readsSeparatorTimes()
     SettingsScope scope(settings);
     const QDate day = moment.date();
     const QTime at = moment.time();
-    const TDateTime value =
-        EncodeDateTime(day.year(), day.month(), day.day(), at.hour(), at.minute(), at.second(), at.msec());
+    const TDateTime value
+        = EncodeDateTime(day.year(), day.month(), day.day(), at.hour(), at.minute(), at.second(), at.msec());
     // The text the tracer writes for the moment, read back.
     QCOMPARE(QByteArray::fromStdString(DateTimeToStr(value)), text);
     // What the text does not show reads back as 0.
@@ -256,14 +261,16 @@ void TraceFormatTest::rejectsTimesTheSettingsCannotWrite()
 void TraceFormatTest::findsRecordWithItsTime_data()
 {
     QTest::addColumn<int>("number");
-    QTest::addColumn<int>("line");       // of the record, -1 when none
+    QTest::addColumn<int>("line"); // of the record, -1 when none
     QTest::addColumn<QByteArray>("message");
     QTest::addColumn<QDateTime>("time"); // null when no separator stands above
     QTest::newRow("no separator above") << 0 << 0 << QByteArray("before any separator") << QDateTime();
-    QTest::newRow("under the first") << 1 << 2 << QByteArray("first") << QDateTime(QDate(2024, 7, 3), QTime(10, 15, 10));
+    QTest::newRow("under the first") << 1 << 2 << QByteArray("first")
+                                     << QDateTime(QDate(2024, 7, 3), QTime(10, 15, 10));
     QTest::newRow("dump header") << 2 << 3 << QByteArray("TraceBuffer: Frame[00A41C08]")
                                  << QDateTime(QDate(2024, 7, 3), QTime(10, 15, 10));
-    QTest::newRow("under the second") << 4 << 8 << QByteArray("after it") << QDateTime(QDate(2024, 7, 3), QTime(10, 15, 11));
+    QTest::newRow("under the second") << 4 << 8 << QByteArray("after it")
+                                      << QDateTime(QDate(2024, 7, 3), QTime(10, 15, 11));
     QTest::newRow("missing") << 5 << -1 << QByteArray() << QDateTime();
 }
 
@@ -295,8 +302,8 @@ void TraceFormatTest::namesKeptCopies_data()
     QTest::newRow("last") << QStringLiteral("Trace.log") << TraceFormat::LastCopy << QStringLiteral("Trace10.log");
     QTest::newRow("seven before the dot") << QStringLiteral("TRACING.LOG") << 0 << QStringLiteral("TRACING0.LOG");
     QTest::newRow("eight before the dot") << QStringLiteral("ABCDEFGH.LOG") << 1 << QStringLiteral("ABCDEFG1.LOG");
-    QTest::newRow("ten before the dot: one goes") << QStringLiteral("ABCDEFGHIJ.log") << 2
-                                                  << QStringLiteral("ABCDEFGIJ2.log");
+    QTest::newRow("ten before the dot: one goes")
+        << QStringLiteral("ABCDEFGHIJ.log") << 2 << QStringLiteral("ABCDEFGIJ2.log");
     QTest::newRow("first dot") << QStringLiteral("app.run.log") << 2 << QStringLiteral("app2.run.log");
     QTest::newRow("no dot") << QStringLiteral("trace") << 3 << QStringLiteral("3trace");
 }

@@ -7,8 +7,8 @@
 // loop must turn (QTest::qWait) for them to read or write.
 
 #include <QByteArray>
-#include <QList>
 #include <QFile>
+#include <QList>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
@@ -27,12 +27,12 @@ class HostileCollector : public QObject
 {
 public:
     enum Kind {
-        Reads,        // reads octet-counted messages and keeps them
-        NeverReads,   // takes the connection, reads nothing
-        StreamsBack,  // reads nothing, writes back without end
-        RelpSilent,   // takes the RELP session, never answers
+        Reads, // reads octet-counted messages and keeps them
+        NeverReads, // takes the connection, reads nothing
+        StreamsBack, // reads nothing, writes back without end
+        RelpSilent, // takes the RELP session, never answers
         RelpHugeFrame, // answers the RELP open with a frame that says it holds a gigabyte
-        NeverAccepts   // its queue of connections is full: a connection is never made
+        NeverAccepts // its queue of connections is full: a connection is never made
     };
 
     // Port 0: any free port. ReceiveBuffer > 0: the system's receive buffer

@@ -28,7 +28,9 @@ class Rsyslog
 public:
     // DefaultLimits: rsyslog's own message and frame limits, as a stock
     // collector has them (else messages of up to 64k are taken whole).
-    explicit Rsyslog(const QString &Folder, bool DefaultLimits = false) : FFolder(Folder), FDefaultLimits(DefaultLimits)
+    explicit Rsyslog(const QString &Folder, bool DefaultLimits = false)
+        : FFolder(Folder)
+        , FDefaultLimits(DefaultLimits)
     {
         QDir().mkpath(Folder + QStringLiteral("/work"));
     }
@@ -135,9 +137,9 @@ public:
 private:
     static QString Executable()
     {
-        return QStandardPaths::findExecutable(QStringLiteral("rsyslogd"),
-                                              {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
-                                               QStringLiteral("/usr/local/sbin")});
+        return QStandardPaths::findExecutable(
+            QStringLiteral("rsyslogd"),
+            {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/local/sbin")});
     }
 
     QString Path(const QString &Name) const { return FFolder + QLatin1Char('/') + Name; }
@@ -167,9 +169,10 @@ private:
         process.setWorkingDirectory(FFolder);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QStringLiteral("openssl"), Arguments);
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-            Why = QStringLiteral("openssl %1 failed: %2").arg(Arguments.join(QLatin1Char(' ')),
-                                                              QString::fromLocal8Bit(process.readAll()));
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit
+            || process.exitCode() != 0) {
+            Why = QStringLiteral("openssl %1 failed: %2")
+                      .arg(Arguments.join(QLatin1Char(' ')), QString::fromLocal8Bit(process.readAll()));
             return false;
         }
         return true;

@@ -83,12 +83,11 @@ private slots:
         QTest::newRow("leap day's last moment")
             << qint64(1709164800 + 86399) * Second + 999999 << 0 << QByteArray("2024-02-29T23:59:59.999999+00:00");
         QTest::newRow("east, into the next day")
-            << qint64(1709164800 + 86399) * Second + 999999 << 3600
-            << QByteArray("2024-03-01T00:59:59.999999+01:00");
-        QTest::newRow("west, half an hour")
-            << qint64(1709164800) * Second + 120 << -(5 * 3600 + 1800)
-            << QByteArray("2024-02-28T18:30:00.000120-05:30");
-        QTest::newRow("past 2038") << qint64(2223374400) * Second << 7200 << QByteArray("2040-06-15T14:00:00.000000+02:00");
+            << qint64(1709164800 + 86399) * Second + 999999 << 3600 << QByteArray("2024-03-01T00:59:59.999999+01:00");
+        QTest::newRow("west, half an hour") << qint64(1709164800) * Second + 120 << -(5 * 3600 + 1800)
+                                            << QByteArray("2024-02-28T18:30:00.000120-05:30");
+        QTest::newRow("past 2038") << qint64(2223374400) * Second << 7200
+                                   << QByteArray("2040-06-15T14:00:00.000000+02:00");
     }
 
     void timestamp()
@@ -104,8 +103,8 @@ private slots:
     // The offset is the zone's at the record's moment, not today's.
     void offsetFollowsTheZone()
     {
-        QCOMPARE(Syslog::LocalOffsetAt(qint64(1704445503) * Second), 3600);     // January
-        QCOMPARE(Syslog::LocalOffsetAt(qint64(1719835200) * Second), 7200);     // July
+        QCOMPARE(Syslog::LocalOffsetAt(qint64(1704445503) * Second), 3600); // January
+        QCOMPARE(Syslog::LocalOffsetAt(qint64(1719835200) * Second), 7200); // July
         QCOMPARE(Syslog::LocalOffsetAt(qint64(1704445503) * Second + 5), 3600); // the same second again
     }
 
@@ -166,9 +165,9 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QByteArray>("message");
         const QByteArray sd = "[orbalog@32473 rec=\"7\" level=\"0\" file=\"C:\\\\logs\\\\\\\"a\\].log\"]";
-        QTest::newRow("error in winter")
-            << std::optional<int>(0) << true << false << QByteArray("x=\xE9")
-            << "<11>1 2024-01-05T10:05:03.000250+01:00 host App[1] 42 TRACE " + sd + " \xEF\xBB\xBFx=\xC3\xA9";
+        QTest::newRow("error in winter") << std::optional<int>(0) << true << false << QByteArray("x=\xE9")
+                                         << "<11>1 2024-01-05T10:05:03.000250+01:00 host App[1] 42 TRACE " + sd
+                                                + " \xEF\xBB\xBFx=\xC3\xA9";
         QTest::newRow("dump, time and level not known")
             << std::optional<int>() << false << true << QByteArray("Frame: a[1]\n        Range: 0")
             << QByteArray("<14>1 - host App[1] 42 DUMP [orbalog@32473 rec=\"7\" file=\"C:\\\\logs\\\\\\\"a\\].log\"] ")
@@ -198,9 +197,10 @@ private slots:
     {
         std::string out;
         Syslog::AppendLostNotice(out, Source(), qint64(1719835200) * Second, "5 records were lost", 5, 10, 14);
-        QCOMPARE(Bytes(out), QByteArray("<12>1 2024-07-01T14:00:00.000000+02:00 host App[1] 42 LOST "
-                                        "[orbalog@32473 file=\"C:\\\\logs\\\\\\\"a\\].log\" lost=\"5\" first=\"10\" last=\"14\"] ")
-                                 + "\xEF\xBB\xBF" + "5 records were lost");
+        QCOMPARE(Bytes(out),
+                 QByteArray("<12>1 2024-07-01T14:00:00.000000+02:00 host App[1] 42 LOST "
+                            "[orbalog@32473 file=\"C:\\\\logs\\\\\\\"a\\].log\" lost=\"5\" first=\"10\" last=\"14\"] ")
+                     + "\xEF\xBB\xBF" + "5 records were lost");
         out.clear();
         Syslog::AppendLostNotice(out, Source(), 0, "not known", 0, 10, 9);
         QVERIFY2(out.find(".log\" first=\"10\"] ") != std::string::npos, out.c_str());
@@ -225,7 +225,8 @@ private slots:
         Syslog::AppendOctetCounted(out, "\xE2\x82\xAC ab");
         QCOMPARE(Bytes(out), QByteArray("x6 \xE2\x82\xAC ab"));
 
-        for (const auto &[limit, kept] : {std::pair{5, "ab\xE2\x82\xAC"}, {4, "ab"}, {3, "ab"}, {9, "ab\xE2\x82\xAC"}}) {
+        for (const auto &[limit, kept] :
+             {std::pair{5, "ab\xE2\x82\xAC"}, {4, "ab"}, {3, "ab"}, {9, "ab\xE2\x82\xAC"}}) {
             std::string message = "ab\xE2\x82\xAC";
             Syslog::CutTo(message, std::size_t(limit));
             QCOMPARE(Bytes(message), QByteArray(kept));

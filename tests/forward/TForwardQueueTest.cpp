@@ -61,8 +61,8 @@ void TForwardQueueTest::entriesComeOutWholeAndInOrder_data()
     QTest::addColumn<int>("capacity");
     QTest::addColumn<std::vector<int>>("lengths");
     // Every length the short copy treats apart, around its bounds.
-    QTest::newRow("short texts, many laps") << 512 << std::vector<int>{0, 1, 7, 8, 15, 16, 17, 31, 32, 33, 40,
-                                                                        63, 64, 65, 100};
+    QTest::newRow("short texts, many laps")
+        << 512 << std::vector<int>{0, 1, 7, 8, 15, 16, 17, 31, 32, 33, 40, 63, 64, 65, 100};
     QTest::newRow("texts near a quarter of the ring") << 1024 << std::vector<int>{200, 256, 257, 17, 255};
 }
 

@@ -298,9 +298,7 @@ void TForwarderHostileTest::damagedStateFileIsReportedAndTheLogSent()
         tracer.StopTrace();
     }
     if (content == "@beyond") {
-        struct stat st
-        {
-        };
+        struct stat st{};
         QVERIFY(::stat(QFile::encodeName(log).constData(), &st) == 0);
         content = QStringLiteral("orbalog-forward 1 %1 %2 1000000 2000000000 2000000000 2000000001\n")
                       .arg(st.st_dev)

@@ -24,8 +24,8 @@
 #include <algorithm>
 #include <ctime>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -38,7 +38,7 @@ namespace {
 
 const QString AppTitle = QStringLiteral("Forward T\u00e9st [1]");
 const QString AppName = QStringLiteral("Forward_T_st_[1]"); // printable US-ASCII, blanks and the rest as '_'
-const QString LocalTag = QStringLiteral("Forward_T_st__1_");  // and no bracket, which would end the tag
+const QString LocalTag = QStringLiteral("Forward_T_st__1_"); // and no bracket, which would end the tag
 
 // How far the coarse clock a record's time is taken from may trail the
 // precise one. It moves on with the timer tick, so by its resolution on a
@@ -66,7 +66,8 @@ std::int64_t NowMicros()
 // carry through, and now and then a Latin-1 byte that is no UTF-8.
 std::string RecordText(int I, const char *Tag = "record")
 {
-    std::string text = std::string(Tag) + " " + std::to_string(I) + " \"quoted\" [bracket] back\\slash \xC3\xBC\xE2\x82\xAC";
+    std::string text
+        = std::string(Tag) + " " + std::to_string(I) + " \"quoted\" [bracket] back\\slash \xC3\xBC\xE2\x82\xAC";
     if (I % 7 == 0)
         text += " \xE9t\xE9";
     return text;
@@ -162,7 +163,8 @@ bool ParseTime(const QString &Text, std::int64_t &Micros, int &Offset)
         return false;
     const QDateTime local(QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()),
                           QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt()), Qt::UTC);
-    Offset = (m.captured(9).toInt() * 3600 + m.captured(10).toInt() * 60) * (m.captured(8) == QLatin1String("-") ? -1 : 1);
+    Offset
+        = (m.captured(9).toInt() * 3600 + m.captured(10).toInt() * 60) * (m.captured(8) == QLatin1String("-") ? -1 : 1);
     Micros = (local.toSecsSinceEpoch() - Offset) * 1000000 + m.captured(7).toLongLong();
     return true;
 }
@@ -450,25 +452,35 @@ void TTraceForwarderTest::shipsEveryRecord()
 
     if (transport == QLatin1String("local")) {
         // The system socket gets the form syslog(3) writes: no structured data.
-        QVERIFY2(FCollector->WaitFor(transport, [&](const QList<QJsonObject> &Lines) {
-            return Lines.size() >= last + 1;
-        }, 60000), qPrintable(QStringLiteral("%1 of %2 arrived").arg(FCollector->Received(transport).size()).arg(last + 1)));
+        QVERIFY2(
+            FCollector->WaitFor(
+                transport, [&](const QList<QJsonObject> &Lines) { return Lines.size() >= last + 1; }, 60000),
+            qPrintable(QStringLiteral("%1 of %2 arrived").arg(FCollector->Received(transport).size()).arg(last + 1)));
         const QList<QJsonObject> lines = FCollector->Received(transport);
         QCOMPARE(lines.size(), last + 1);
         for (int i = 0; i < count; ++i) {
             const QJsonObject &line = lines[i + 2];
             QCOMPARE(line.value(QStringLiteral("pri")).toString().toInt(), PriOf(LevelOf(i)));
             QCOMPARE(line.value(QStringLiteral("app")).toString(), LocalTag);
-            QCOMPARE(line.value(QStringLiteral("procid")).toString(), QString::number(QCoreApplication::applicationPid()));
+            QCOMPARE(line.value(QStringLiteral("procid")).toString(),
+                     QString::number(QCoreApplication::applicationPid()));
             if (!IsDump(i))
                 QCOMPARE(line.value(QStringLiteral("msg")).toString().trimmed(), ExpectedMessage(i));
         }
         return;
     }
 
-    QVERIFY2(FCollector->WaitFor(transport, [&](const QList<QJsonObject> &Lines) {
-        return int(Collect(Lines, file).ByNumber.size()) >= last + 1;
-    }, 60000), qPrintable(QStringLiteral("%1 of %2 arrived; first: %3").arg(Collect(FCollector->Received(transport), file).ByNumber.size()).arg(last + 1).arg(FCollector->Received(transport).isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(FCollector->Received(transport).first()).toJson(QJsonDocument::Compact)))));
+    QVERIFY2(FCollector->WaitFor(
+                 transport,
+                 [&](const QList<QJsonObject> &Lines) { return int(Collect(Lines, file).ByNumber.size()) >= last + 1; },
+                 60000),
+             qPrintable(QStringLiteral("%1 of %2 arrived; first: %3")
+                            .arg(Collect(FCollector->Received(transport), file).ByNumber.size())
+                            .arg(last + 1)
+                            .arg(FCollector->Received(transport).isEmpty()
+                                     ? QString()
+                                     : QString::fromUtf8(QJsonDocument(FCollector->Received(transport).first())
+                                                             .toJson(QJsonDocument::Compact)))));
     const Arrived arrived = Collect(FCollector->Received(transport), file);
     QCOMPARE(arrived.Repeats, 0);
     QCOMPARE(int(arrived.ByNumber.size()), last + 1);
@@ -503,8 +515,10 @@ void TTraceForwarderTest::shipsEveryRecord()
         QCOMPARE(line.value(QStringLiteral("host")).toString(), host.isEmpty() ? QStringLiteral("-") : host);
         QCOMPARE(line.value(QStringLiteral("app")).toString(), AppName);
         QCOMPARE(line.value(QStringLiteral("procid")).toString(), QString::number(QCoreApplication::applicationPid()));
-        QCOMPARE(line.value(QStringLiteral("msgid")).toString(), dump ? QStringLiteral("DUMP") : QStringLiteral("TRACE"));
-        QCOMPARE(line.value(QStringLiteral("sd")).toString(), SdOf(number, levelKnown ? std::optional<int>(level) : std::nullopt, file));
+        QCOMPARE(line.value(QStringLiteral("msgid")).toString(),
+                 dump ? QStringLiteral("DUMP") : QStringLiteral("TRACE"));
+        QCOMPARE(line.value(QStringLiteral("sd")).toString(),
+                 SdOf(number, levelKnown ? std::optional<int>(level) : std::nullopt, file));
         // The message says it is UTF-8: a BOM right after the structured
         // data (rsyslog keeps it in "msg" for some messages, not for others).
         const QString message = MessageOf(line);
@@ -554,9 +568,14 @@ void TTraceForwarderTest::shipsWhatWasTracedWhileAway()
     QString why;
     QVERIFY2(FCollector->Start(why), qPrintable(why));
     tracer.Trace(1, "after the collector came");
-    QVERIFY2(FCollector->WaitFor(transport, [&](const QList<QJsonObject> &Lines) {
-        return int(Collect(Lines, file).ByNumber.size()) >= count + 3;
-    }, 60000), qPrintable(QStringLiteral("%1 of %2 arrived").arg(Collect(FCollector->Received(transport), file).ByNumber.size()).arg(count + 3)));
+    QVERIFY2(
+        FCollector->WaitFor(
+            transport,
+            [&](const QList<QJsonObject> &Lines) { return int(Collect(Lines, file).ByNumber.size()) >= count + 3; },
+            60000),
+        qPrintable(QStringLiteral("%1 of %2 arrived")
+                       .arg(Collect(FCollector->Received(transport), file).ByNumber.size())
+                       .arg(count + 3)));
     const Arrived arrived = Collect(FCollector->Received(transport), file);
     QCOMPARE(arrived.Repeats, 0);
     QCOMPARE(int(arrived.ByNumber.size()), count + 3);
@@ -591,9 +610,10 @@ void TTraceForwarderTest::relpSurvivesCollectorRestart()
         }
         if (i == 2999) {
             // Once the 3,000th has arrived: the collector dies with records in flight.
-            QVERIFY(FCollector->WaitFor(QStringLiteral("relp"), [&](const QList<QJsonObject> &Lines) {
-                return Collect(Lines, file).ByNumber.count(3001) == 1;
-            }, 30000));
+            QVERIFY(FCollector->WaitFor(
+                QStringLiteral("relp"),
+                [&](const QList<QJsonObject> &Lines) { return Collect(Lines, file).ByNumber.count(3001) == 1; },
+                30000));
             FCollector->Kill();
             killed = true;
             since.start();
@@ -614,9 +634,14 @@ void TTraceForwarderTest::relpSurvivesCollectorRestart()
     }
     tracer.StopTrace();
 
-    QVERIFY2(FCollector->WaitFor(QStringLiteral("relp"), [&](const QList<QJsonObject> &Lines) {
-        return int(Collect(Lines, file).ByNumber.size()) >= count + 3;
-    }, 90000), qPrintable(QStringLiteral("%1 of %2 arrived").arg(Collect(FCollector->Received(QStringLiteral("relp")), file).ByNumber.size()).arg(count + 3)));
+    QVERIFY2(
+        FCollector->WaitFor(
+            QStringLiteral("relp"),
+            [&](const QList<QJsonObject> &Lines) { return int(Collect(Lines, file).ByNumber.size()) >= count + 3; },
+            90000),
+        qPrintable(QStringLiteral("%1 of %2 arrived")
+                       .arg(Collect(FCollector->Received(QStringLiteral("relp")), file).ByNumber.size())
+                       .arg(count + 3)));
     const Arrived arrived = Collect(FCollector->Received(QStringLiteral("relp")), file);
     QCOMPARE(int(arrived.ByNumber.size()), count + 3);
     QCOMPARE(arrived.ByNumber.rbegin()->first, count + 2);
@@ -631,7 +656,9 @@ void TTraceForwarderTest::relpSurvivesCollectorRestart()
     QVERIFY(std::is_sorted(firsts.begin(), firsts.end()));
     QVERIFY2(arrived.Repeats <= 128, qPrintable(QString::number(arrived.Repeats)));
     for (const QJsonObject &line : FCollector->Received(QStringLiteral("relp"))) {
-        if (!line.value(QStringLiteral("sd")).toString().contains(QStringLiteral("file=\"") + Escaped(file) + QLatin1Char('"')))
+        if (!line.value(QStringLiteral("sd"))
+                 .toString()
+                 .contains(QStringLiteral("file=\"") + Escaped(file) + QLatin1Char('"')))
             continue; // another test's
         const qint32 number = RecordNumberOf(line);
         if (number >= 2 && number < count + 2 && !IsDump(number - 2))
@@ -666,8 +693,7 @@ void TTraceForwarderTest::resumesAfterRestartTrace()
         QCoreApplication::processEvents();
         QTest::qWait(500); // the forwarder meets the closed collector
     } // the application ends: tracer and forwarder gone, the log not stopped
-    QVERIFY(QFile::exists(F.path(QStringLiteral("resume.relp-127.0.0.1-%1.FWD")
-                                     .arg(FCollector->Port(Rsyslog::Relp)))));
+    QVERIFY(QFile::exists(F.path(QStringLiteral("resume.relp-127.0.0.1-%1.FWD").arg(FCollector->Port(Rsyslog::Relp)))));
     QString why;
     QVERIFY2(FCollector->Start(why), qPrintable(why));
 
@@ -768,7 +794,9 @@ void TTraceForwarderTest::tellsOfRecordsLost()
         tracer.Trace(1, "%s", RecordText(i, "gone"));
     QCoreApplication::processEvents();
     // A second name: the fresh start empties this very file.
-    QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(F.path(QStringLiteral("other.log"))).constData()) == 0);
+    QVERIFY(
+        ::link(QFile::encodeName(file).constData(), QFile::encodeName(F.path(QStringLiteral("other.log"))).constData())
+        == 0);
     tracer.StartTrace();
     for (int i = 0; i < 5; ++i)
         tracer.Trace(1, "%s", RecordText(i, "after"));
@@ -785,13 +813,15 @@ void TTraceForwarderTest::tellsOfRecordsLost()
         }
         return lines;
     };
-    QVERIFY(QTest::qWaitFor([&] {
-        for (const QJsonObject &line : mine()) {
-            if (MessageOf(line) == ExpectedMessage(4, "after"))
-                return true;
-        }
-        return false;
-    }, 30000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (const QJsonObject &line : mine()) {
+                if (MessageOf(line) == ExpectedMessage(4, "after"))
+                    return true;
+            }
+            return false;
+        },
+        30000));
 
     // The first run's numbers, each either arrived or named lost, none both.
     static const QRegularExpression range(QStringLiteral(" lost=\"(\\d+)\" first=\"(\\d+)\" last=\"(\\d+)\""));
@@ -840,9 +870,12 @@ void TTraceForwarderTest::followsTheWatchTracerOfTOrbalog()
     orbalog.Trace(1, "through the window %d", 42);
     orbalog.StopTrace();
     const QString file = F.path(QStringLiteral("window.log"));
-    QVERIFY2(FCollector->WaitFor(QStringLiteral("tcp"), [&](const QList<QJsonObject> &Lines) {
-        return Collect(Lines, file).ByNumber.count(2) == 1;
-    }, 20000), qPrintable(file + QStringLiteral(": ") + QString::fromUtf8(QJsonDocument(FCollector->Received(QStringLiteral("tcp")).value(0)).toJson())));
+    QVERIFY2(
+        FCollector->WaitFor(
+            QStringLiteral("tcp"),
+            [&](const QList<QJsonObject> &Lines) { return Collect(Lines, file).ByNumber.count(2) == 1; }, 20000),
+        qPrintable(file + QStringLiteral(": ")
+                   + QString::fromUtf8(QJsonDocument(FCollector->Received(QStringLiteral("tcp")).value(0)).toJson())));
     QCOMPARE(MessageOf(Collect(FCollector->Received(QStringLiteral("tcp")), file).ByNumber.at(2)),
              QStringLiteral("through the window 42"));
 }
@@ -895,7 +928,8 @@ void TTraceForwarderTest::silentCollectorLeavesTracingAlone()
     tracer.StopTrace();
     QCOMPARE(tracer.RecordCount(), count + 3);
     const QByteArray log = F.read(QStringLiteral("silent.log"));
-    QVERIFY(log.contains(QByteArray::number(count + 1).rightJustified(6, ' ') + "  record " + QByteArray::number(count - 1)));
+    QVERIFY(log.contains(QByteArray::number(count + 1).rightJustified(6, ' ') + "  record "
+                         + QByteArray::number(count - 1)));
 
     forwarder.reset(); // returns: the stop gives up on the silent collector
     qDeleteAll(held);

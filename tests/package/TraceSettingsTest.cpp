@@ -103,7 +103,8 @@ private Q_SLOTS:
 
             // A fresh tracer holds the default; the watch tracer starts
             // tracing errors and system records only.
-            const QString fresh = watch && key == "TraceLevel" ? QStringLiteral("0") : QString::fromLatin1(setting.Default);
+            const QString fresh
+                = watch && key == "TraceLevel" ? QStringLiteral("0") : QString::fromLatin1(setting.Default);
             QCOMPARE(ReadSetting(*engine, setting).toString(), fresh);
 
             if (setting.Kind == TSettingKind::Date)
@@ -149,8 +150,7 @@ private Q_SLOTS:
             keys << QString::fromUtf8(line.left(line.indexOf('='))).trimmed();
         QCOMPARE(keys, (QStringList{"FileName", "ShowOnStart", "AutoReset", "SaveOnError", "AutoFallBack",
                                     "AutoRestart", "AutoDisabling", "AlwaysCommit", "FallBackLevel", "MaxSizeTrace",
-                                    "FallBackAfterLine", "RestartLevel", "TraceLevel", "WatchLevel",
-                                    "DisableOnDate"}));
+                                    "FallBackAfterLine", "RestartLevel", "TraceLevel", "WatchLevel", "DisableOnDate"}));
     }
 
     // Each control the table names is in the dialog, holds its value in its

@@ -77,7 +77,9 @@ TDateTime SerialOf(const QDateTime &Local)
 class TQuarterSecondClock : public TClock
 {
 public:
-    explicit TQuarterSecondClock(TDateTime Day) : FDay(Day) {}
+    explicit TQuarterSecondClock(TDateTime Day)
+        : FDay(Day)
+    {}
     TDateTime Now() override
     {
         const TDateTime value = FDay + double(FMs) / 86400000.0;
@@ -275,8 +277,8 @@ void DateTimeTest::everySecondShowsItself()
         const TDateTime day = EncodeDate(year, 12, 31);
         for (int s = 0; s < 86400; ++s) {
             const TDateTime value = day + EncodeTime(s / 3600, s / 60 % 60, s % 60);
-            const std::string expected = QString::asprintf("%04d-12-31 %02d:%02d:%02d", year, s / 3600, s / 60 % 60, s % 60)
-                                             .toStdString();
+            const std::string expected
+                = QString::asprintf("%04d-12-31 %02d:%02d:%02d", year, s / 3600, s / 60 % 60, s % 60).toStdString();
             if (DateTimeToStr(value) != expected)
                 QFAIL(qPrintable(QStringLiteral("%1 shows %2").arg(Text(expected), Text(DateTimeToStr(value)))));
         }
@@ -285,8 +287,8 @@ void DateTimeTest::everySecondShowsItself()
     const TDateTime day = EncodeDate(2026, 6, 15);
     for (int ms = 0; ms < 600000; ++ms) {
         const TDateTime value = day + EncodeTime(13, ms / 60000, ms / 1000 % 60, ms % 1000);
-        const std::string expected = QString::asprintf("%02d:%02d.%03d", ms / 60000, ms / 1000 % 60, ms % 1000)
-                                         .toStdString();
+        const std::string expected
+            = QString::asprintf("%02d:%02d.%03d", ms / 60000, ms / 1000 % 60, ms % 1000).toStdString();
         if (TimeToStr(value) != expected)
             QFAIL(qPrintable(QStringLiteral("%1 shows %2").arg(Text(expected), Text(TimeToStr(value)))));
     }
@@ -321,8 +323,8 @@ void DateTimeTest::localeSettings()
 // without a zone.
 void DateTimeTest::everyLocaleRoundTrips()
 {
-    const QList<QLocale> locales = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript,
-                                                           QLocale::AnyTerritory);
+    const QList<QLocale> locales
+        = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
     QVERIFY(locales.size() > 100);
     for (const QLocale &locale : locales) {
         const TFormatSettings s = LocaleFormatSettings(locale);

@@ -133,18 +133,30 @@ constexpr std::string_view ProblemFunction(Orbalog::TFormatProblem Problem)
 {
     using P = Orbalog::TFormatProblem;
     switch (Problem) {
-    case P::None: return "";
-    case P::UnknownConversion: return "unknown_conversion_letter_use_d_u_x_e_f_g_n_m_p_s_or_c";
-    case P::CutOff: return "format_ends_inside_a_conversion";
-    case P::TooFewArguments: return "too_few_arguments_for_the_format";
-    case P::IntegerExpected: return "d_u_x_take_an_integer_argument";
-    case P::TextExpected: return "s_takes_a_text_or_char_argument";
-    case P::CharExpected: return "c_takes_a_char_argument";
-    case P::PointerExpected: return "p_takes_a_pointer_argument";
-    case P::FloatExpected: return "e_f_g_n_m_take_a_floating_point_argument";
-    case P::StarIntegerExpected: return "star_takes_an_integer_argument";
-    case P::IndexOutOfRange: return "argument_index_beyond_the_arguments";
-    case P::CountTooLarge: return "width_precision_or_index_above_1000000";
+    case P::None:
+        return "";
+    case P::UnknownConversion:
+        return "unknown_conversion_letter_use_d_u_x_e_f_g_n_m_p_s_or_c";
+    case P::CutOff:
+        return "format_ends_inside_a_conversion";
+    case P::TooFewArguments:
+        return "too_few_arguments_for_the_format";
+    case P::IntegerExpected:
+        return "d_u_x_take_an_integer_argument";
+    case P::TextExpected:
+        return "s_takes_a_text_or_char_argument";
+    case P::CharExpected:
+        return "c_takes_a_char_argument";
+    case P::PointerExpected:
+        return "p_takes_a_pointer_argument";
+    case P::FloatExpected:
+        return "e_f_g_n_m_take_a_floating_point_argument";
+    case P::StarIntegerExpected:
+        return "star_takes_an_integer_argument";
+    case P::IndexOutOfRange:
+        return "argument_index_beyond_the_arguments";
+    case P::CountTooLarge:
+        return "width_precision_or_index_above_1000000";
     }
     return "";
 }

@@ -42,8 +42,8 @@ using namespace Orbalog;
 using namespace std::string_literals;
 
 // The argument values of a table row; each becomes a FormatArg of its own kind.
-using Arg = std::variant<int, unsigned, short, qint64, quint64, double, char, std::string, QString, QByteArray,
-                         const void *>;
+using Arg
+    = std::variant<int, unsigned, short, qint64, quint64, double, char, std::string, QString, QByteArray, const void *>;
 using Args = std::vector<Arg>;
 Q_DECLARE_METATYPE(Args)
 
@@ -175,7 +175,8 @@ void FormatTest::texts_data()
     columns();
     const QString umlauts = QStringLiteral("Gr\u00fc\u00dfe");
     const QString astral = QString::fromUtf8("a\xF0\x9F\x98\x80z");
-    const QString loneSurrogate = QStringLiteral("x") + QChar(0xD800) + QStringLiteral("y") + QChar(0xDC00) + QChar(0xD800);
+    const QString loneSurrogate
+        = QStringLiteral("x") + QChar(0xD800) + QStringLiteral("y") + QChar(0xDC00) + QChar(0xD800);
     Row("s", "%s", {"abc"s}, "abc");
     Row("s width", "%5s", {"abc"s}, "  abc");
     Row("s left", "%-5s|", {"abc"s}, "abc  |");
@@ -186,15 +187,18 @@ void FormatTest::texts_data()
     Row("s of a char", "%s", {'x'}, "x");
     Row("s of a byte array", "%s", {QByteArray("qb")}, "qb");
     Row("s every byte passes", "[%s]", {QByteArray(AllBytes())}, "[" + AllBytes() + "]");
-    Row("s precision counts raw bytes", "%.3s", {QByteArray("\xff\0\x80" "A", 4)}, QByteArray("\xff\0\x80", 3));
+    Row("s precision counts raw bytes", "%.3s",
+        {QByteArray("\xff\0\x80"
+                    "A",
+                    4)},
+        QByteArray("\xff\0\x80", 3));
     Row("raw bytes in the format", QByteArray("\0\x7f\xff|%s|\x80", 8), {"\xfe"s},
         QByteArray("\0\x7f\xff|\xfe|\x80", 7));
     Row("s QString as UTF-8", "%s", {umlauts}, umlauts.toUtf8());
     Row("s QString beyond the BMP", "%s", {astral}, astral.toUtf8());
     Row("s QString lone surrogate", "%s", {loneSurrogate}, loneSurrogate.toUtf8());
     Row("s QString width counts bytes", "%6s", {QStringLiteral("\u00e4")}, "    \xc3\xa4");
-    Row("s QString precision keeps characters whole", "%-4.3s|", {QStringLiteral("\u00e4\u00f6")},
-        "\xc3\xa4  |");
+    Row("s QString precision keeps characters whole", "%-4.3s|", {QStringLiteral("\u00e4\u00f6")}, "\xc3\xa4  |");
     Row("c", "%c", {'A'}, "A");
     Row("c width", "%3c", {'A'}, "  A");
     Row("c left", "%-3c|", {'A'}, "A  |");
@@ -315,8 +319,8 @@ void FormatTest::dumpLayouts_data()
         "     3:1234567  Receive: Frame[" + AddressText(0xA41C08) + "]");
     Row("range", "        Range: %d [%xh] to %d [%xh], Mark at: %d [%xh]", {2, 2, 19, 19, 17, 17},
         "        Range: 2 [2h] to 19 [13h], Mark at: 17 [11h]");
-    Row("range with negative from", "        Range: %d [%xh] to %d [%xh], Mark at: %d [%xh]",
-        {-1, -1, 19, 19, 17, 17}, "        Range: -1 [FFFFFFFFh] to 19 [13h], Mark at: 17 [11h]");
+    Row("range with negative from", "        Range: %d [%xh] to %d [%xh], Mark at: %d [%xh]", {-1, -1, 19, 19, 17, 17},
+        "        Range: -1 [FFFFFFFFh] to 19 [13h], Mark at: 17 [11h]");
     Row("dump row", "        %04x-%s %s", {0, hexPart.toStdString(), "Hello...ABCDEFGH"s},
         "           0-" + hexPart + " Hello...ABCDEFGH");
     Row("dump row index in hex", "        %04x-%s %s", {0x1A, " 30"s, "0"s}, "          1A- 30 0");

@@ -279,19 +279,18 @@ void TIniFileTest::missingFileSectionOrKey()
 
 void TIniFileTest::mergeKeepsWhatAPersonWrote()
 {
-    WriteFile(FPath,
-              "; tracing settings\n"
-              "# edited by hand\n"
-              "\n"
-              "[App]\n"
-              "  FileName = old.log   \n"
-              "; keep this\n"
-              "this line is no key\n"
-              "AutoReset=0\n"
-              "\n"
-              "; about the next section\n"
-              "[Other App]\n"
-              "TraceLevel=3\n");
+    WriteFile(FPath, "; tracing settings\n"
+                     "# edited by hand\n"
+                     "\n"
+                     "[App]\n"
+                     "  FileName = old.log   \n"
+                     "; keep this\n"
+                     "this line is no key\n"
+                     "AutoReset=0\n"
+                     "\n"
+                     "; about the next section\n"
+                     "[Other App]\n"
+                     "TraceLevel=3\n");
     {
         TIniFile ini(QStringLiteral("ORBALOG.INI"));
         QCOMPARE(ini.ReadString(QStringLiteral("App"), QStringLiteral("filename"), QString()), u"old.log");
@@ -345,8 +344,9 @@ void TIniFileTest::destructorSaves()
         TIniFile ini(QStringLiteral("ORBALOG.INI"));
         ini.WriteInteger(QStringLiteral("App"), QStringLiteral("TraceLevel"), 12);
     }
-    QCOMPARE(TIniFile(QStringLiteral("ORBALOG.INI")).ReadInteger(QStringLiteral("App"), QStringLiteral("TraceLevel"), 0),
-             12);
+    QCOMPARE(
+        TIniFile(QStringLiteral("ORBALOG.INI")).ReadInteger(QStringLiteral("App"), QStringLiteral("TraceLevel"), 0),
+        12);
 }
 
 void TIniFileTest::folderIsCreated()
@@ -385,7 +385,8 @@ void TIniFileTest::failedWriteKeepsOldFile()
     const QByteArray old = "[App]\nFileName=old.log\n";
     WriteFile(FPath, old);
     QProcess helper;
-    helper.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--helper"), QStringLiteral("limited"), FPath});
+    helper.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--helper"), QStringLiteral("limited"), FPath});
     QVERIFY(helper.waitForFinished(30000));
     const QByteArray report = helper.readAllStandardOutput();
     QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
@@ -485,7 +486,8 @@ void TIniFileTest::plantedLinkIsNeverWrittenThrough()
         WriteFile(FPath, "[App]\nTraceLevel=1\n");
     else
         WriteFile(victim, "precious\n");
-    if (::symlink(QFile::encodeName(victim).constData(), link.constData()) != 0 || ::lchown(link.constData(), 65534, 65534) != 0)
+    if (::symlink(QFile::encodeName(victim).constData(), link.constData()) != 0
+        || ::lchown(link.constData(), 65534, 65534) != 0)
         QSKIP("making a link of another user needs root");
     TIniFile ini(FPath);
     ini.WriteInteger(QStringLiteral("App"), QStringLiteral("TraceLevel"), 3);

@@ -30,7 +30,7 @@ QByteArray lineText(int Number, int Length)
 
 struct stat statOf(const QString &Path)
 {
-    struct stat st {};
+    struct stat st{};
     lstat(QFile::encodeName(Path).constData(), &st);
     return st;
 }
@@ -242,8 +242,8 @@ private Q_SLOTS:
 
     void plantedLinkIsNeverWrittenThrough_data()
     {
-        QTest::addColumn<bool>("planted");  // the link is another user's, in a folder of ours
-        QTest::addColumn<bool>("append");   // else a rewrite
+        QTest::addColumn<bool>("planted"); // the link is another user's, in a folder of ours
+        QTest::addColumn<bool>("append"); // else a rewrite
         QTest::addColumn<bool>("dangling"); // its target does not exist
         QTest::newRow("planted, rewritten") << true << false << false;
         QTest::newRow("planted, appended to") << true << true << false;

@@ -72,8 +72,9 @@ void Utf8Test::encodes()
     // What is written reads back as the character, where it has a form.
     if (bytes != "?") {
         char32_t back = 0;
-        QCOMPARE(Utf8::Sequence(reinterpret_cast<const unsigned char *>(bytes.constData()), std::size_t(bytes.size()), back),
-                 int(bytes.size()));
+        QCOMPARE(
+            Utf8::Sequence(reinterpret_cast<const unsigned char *>(bytes.constData()), std::size_t(bytes.size()), back),
+            int(bytes.size()));
         QCOMPARE(uint(back), code);
     }
 }
@@ -83,16 +84,15 @@ void Utf8Test::decodes_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<std::u32string>("characters");
     QTest::newRow("ASCII") << QByteArray("ab") << std::u32string(U"ab");
-    QTest::newRow("two, three and four bytes") << QByteArray("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80")
-                                                << std::u32string(U"\u00E9\u20AC\U0001F600");
+    QTest::newRow("two, three and four bytes")
+        << QByteArray("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80") << std::u32string(U"\u00E9\u20AC\U0001F600");
     QTest::newRow("Latin-1 text") << QByteArray("caf\xE9 \xFC") << std::u32string(U"caf\u00E9 \u00FC");
     QTest::newRow("C1 byte") << QByteArray("a\x85z") << std::u32string(U"a\uFFFDz");
     QTest::newRow("lone continuation") << QByteArray("\xBF") << std::u32string(U"\u00BF");
     QTest::newRow("overlong two") << QByteArray("\xC0\xAF") << std::u32string(U"\u00C0\u00AF");
     QTest::newRow("overlong three") << QByteArray("\xE0\x80\xAF") << std::u32string(U"\u00E0\uFFFD\u00AF");
     QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80") << std::u32string(U"\u00ED\u00A0\uFFFD");
-    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80")
-                                     << std::u32string(U"\u00F4\uFFFD\uFFFD\uFFFD");
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << std::u32string(U"\u00F4\uFFFD\uFFFD\uFFFD");
     QTest::newRow("cut by the end") << QByteArray("a\xE2\x82") << std::u32string(U"a\u00E2\uFFFD");
     QTest::newRow("cut by ASCII") << QByteArray("\xC3z") << std::u32string(U"\u00C3z");
     QTest::newRow("bytes never valid") << QByteArray("\xF5\xFF") << std::u32string(U"\u00F5\u00FF");

@@ -17,16 +17,16 @@
 class FaultyFiles
 {
 public:
-    QByteArray Match;           // the faults apply to paths that contain this
+    QByteArray Match; // the faults apply to paths that contain this
     long long WriteBudget = -1; // bytes written before writes fail; -1: never
     int WriteErrno = ENOSPC;
-    int OpenInterruptions = 0;  // opens that fail with EINTR first
-    int OpenFailures = 0;       // opens that fail after those
+    int OpenInterruptions = 0; // opens that fail with EINTR first
+    int OpenFailures = 0; // opens that fail after those
     int OpenErrno = EMFILE;
     int CloseInterruptions = 0; // closes that close, then report EINTR
-    int CloseFailures = 0;      // closes that close, then report CloseErrno
+    int CloseFailures = 0; // closes that close, then report CloseErrno
     int CloseErrno = EIO;
-    int RenameErrno = 0;        // renames refused with this; 0: none
+    int RenameErrno = 0; // renames refused with this; 0: none
 
     int Opens = 0; // opens of matching paths, failed ones included
 

@@ -34,8 +34,8 @@ inline QByteArray TraceLines(int Records)
     for (int i = 0; i < Records; ++i) {
         if (i % 5 == 0)
             text += "------  03/07/2024 10:15:" + QByteArray::number(10 + i / 5).rightJustified(2, '0') + " ------\r\n";
-        text += QByteArray::number(i).rightJustified(6, ' ') + "  Request " + QByteArray::number(i * 7) +
-                " handled by worker " + QByteArray::number(i % 3) + "\r\n";
+        text += QByteArray::number(i).rightJustified(6, ' ') + "  Request " + QByteArray::number(i * 7)
+                + " handled by worker " + QByteArray::number(i % 3) + "\r\n";
     }
     return text;
 }

@@ -18,8 +18,7 @@ class TracingFixture
 public:
     TracingFixture()
         : FClock(0)
-    {
-    }
+    {}
 
     // Call from init(): every test starts in an empty folder of its own, in
     // an hour no earlier test used, so the separator texts that tracers share

@@ -23,8 +23,8 @@ QByteArray Record(int Number, const QByteArray &Message)
 
 QByteArray ErrorRecord(int Line, int Number, const QByteArray &Message)
 {
-    return QByteArray::number(Line).rightJustified(6, ' ') + ":" + QByteArray::number(Number).rightJustified(6, ' ') +
-           " " + Message;
+    return QByteArray::number(Line).rightJustified(6, ' ') + ":" + QByteArray::number(Number).rightJustified(6, ' ')
+           + " " + Message;
 }
 
 // A log of Count records from 0, a separator now and then, and the given
@@ -79,10 +79,9 @@ void TErrorRecordLinkTest::parsesErrorLines_data()
                                          << QByteArray("a: b:  3");
     QTest::newRow("separator") << QByteArray("------  03/07/2024 10:15:10 ------") << false << qint64(0) << qint64(0)
                                << QByteArray();
-    QTest::newRow("log record") << QByteArray("     7  Request 49") << false << qint64(0) << qint64(0)
-                                << QByteArray();
-    QTest::newRow("no blank after the record") << QByteArray("     1:     2") << false << qint64(0) << qint64(0)
-                                               << QByteArray();
+    QTest::newRow("log record") << QByteArray("     7  Request 49") << false << qint64(0) << qint64(0) << QByteArray();
+    QTest::newRow("no blank after the record")
+        << QByteArray("     1:     2") << false << qint64(0) << qint64(0) << QByteArray();
 }
 
 void TErrorRecordLinkTest::parsesErrorLines()
@@ -132,7 +131,8 @@ void TErrorRecordLinkTest::findsLogBesideErrorFile()
              dir.filePath(QStringLiteral("Trace.LOG")));
     // A log named with another extension (its error file is still .ERR).
     WriteFile(dir.filePath(QStringLiteral("run.txt")), "x");
-    QCOMPARE(TErrorRecordLink::LogFor(dir.filePath(QStringLiteral("run.ERR"))), dir.filePath(QStringLiteral("run.txt")));
+    QCOMPARE(TErrorRecordLink::LogFor(dir.filePath(QStringLiteral("run.ERR"))),
+             dir.filePath(QStringLiteral("run.txt")));
 }
 
 void TErrorRecordLinkTest::locatesRecord_data()
@@ -148,13 +148,11 @@ void TErrorRecordLinkTest::locatesRecord_data()
     QTest::newRow("in a kept copy") << ErrorRecord(0, 512, "Disk full") << QStringLiteral("Trace0.log")
                                     << qint64(512 + 512 / 10 + 1) << true;
     QTest::newRow("newest copy with the message first")
-        << ErrorRecord(0, 150, "Lost connection") << QStringLiteral("Trace1.log") << qint64(150 + 150 / 10 + 1)
-        << true;
-    QTest::newRow("dump header cut in the log")
-        << ErrorRecord(2, 77, "Receive: " + QByteArray(100, 'F') + "[00A41C08]") << QStringLiteral("Trace.log")
-        << qint64(77 + 77 / 10 + 1) << true;
-    QTest::newRow("number only: the current log") << ErrorRecord(9, 9, "Not the same text")
-                                                  << QStringLiteral("Trace.log") << qint64(9 + 9 / 10 + 1) << false;
+        << ErrorRecord(0, 150, "Lost connection") << QStringLiteral("Trace1.log") << qint64(150 + 150 / 10 + 1) << true;
+    QTest::newRow("dump header cut in the log") << ErrorRecord(2, 77, "Receive: " + QByteArray(100, 'F') + "[00A41C08]")
+                                                << QStringLiteral("Trace.log") << qint64(77 + 77 / 10 + 1) << true;
+    QTest::newRow("number only: the current log")
+        << ErrorRecord(9, 9, "Not the same text") << QStringLiteral("Trace.log") << qint64(9 + 9 / 10 + 1) << false;
     QTest::newRow("number in no file") << ErrorRecord(9, 5000, "x") << QString() << qint64(-1) << false;
 }
 

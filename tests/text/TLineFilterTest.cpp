@@ -45,19 +45,19 @@ std::vector<qint64> Expected(const QByteArray &Bytes, const TFilterOptions &Opti
 {
     std::vector<qint64> lines;
     const QList<QByteArray> split = SplitLines(Bytes);
-    QRegularExpression expression(Options.RegularExpression && Options.WholeWord
-                                      ? QStringLiteral("(?<!\\w)(?:") + Options.Pattern + QStringLiteral(")(?!\\w)")
-                                      : Options.Pattern,
-                                  QRegularExpression::UseUnicodePropertiesOption |
-                                      (Options.MatchCase ? QRegularExpression::NoPatternOption
-                                                         : QRegularExpression::CaseInsensitiveOption));
+    QRegularExpression expression(
+        Options.RegularExpression && Options.WholeWord
+            ? QStringLiteral("(?<!\\w)(?:") + Options.Pattern + QStringLiteral(")(?!\\w)")
+            : Options.Pattern,
+        QRegularExpression::UseUnicodePropertiesOption
+            | (Options.MatchCase ? QRegularExpression::NoPatternOption : QRegularExpression::CaseInsensitiveOption));
     TTextSearch literal(Options.Pattern.toUtf8().toStdString(), Options.MatchCase, Options.WholeWord);
     for (qsizetype i = 0; i < split.size(); ++i) {
         const QByteArray &line = split[i];
-        const bool hit = Options.RegularExpression
-                             ? expression.match(QString::fromUtf8(line)).hasMatch()
-                             : literal.FindIn(line.constData(), std::size_t(line.size()), 0, std::size_t(line.size()),
-                                              false) >= 0;
+        const bool hit
+            = Options.RegularExpression
+                  ? expression.match(QString::fromUtf8(line)).hasMatch()
+                  : literal.FindIn(line.constData(), std::size_t(line.size()), 0, std::size_t(line.size()), false) >= 0;
         if (hit)
             lines.push_back(i);
     }
@@ -77,9 +77,22 @@ std::vector<qint64> Found(const TLineFilter &Filter)
 QByteArray Corpus()
 {
     QRandomGenerator random(31);
-    const QList<QByteArray> words = {"error", "Error", "warning", "disk", "full", "K\xC3\xB6the", "k\xC3\xB6the",
-                                     "caf\xC3\xA9", "caf\xE9", "\xE2\x80\x9Cquoted\xE2\x80\x9D", "id=42", "id=4",
-                                     "timeout", "user_error", "\xE2\x84\xAA" "elvin"};
+    const QList<QByteArray> words = {"error",
+                                     "Error",
+                                     "warning",
+                                     "disk",
+                                     "full",
+                                     "K\xC3\xB6the",
+                                     "k\xC3\xB6the",
+                                     "caf\xC3\xA9",
+                                     "caf\xE9",
+                                     "\xE2\x80\x9Cquoted\xE2\x80\x9D",
+                                     "id=42",
+                                     "id=4",
+                                     "timeout",
+                                     "user_error",
+                                     "\xE2\x84\xAA"
+                                     "elvin"};
     const QByteArray ends[] = {"\r\n", "\n", "\r"};
     QByteArray bytes;
     for (int line = 0; line < 60000; ++line) {
@@ -132,8 +145,7 @@ void TLineFilterTest::findsMatchingLines_data()
     QTest::newRow("literal, non-ASCII any case") << TFilterOptions{QStringLiteral("KÖTHE"), false, true, false};
     QTest::newRow("literal, Kelvin sign") << TFilterOptions{QStringLiteral("kelvin"), false, false, false};
     QTest::newRow("literal, rare") << TFilterOptions{QStringLiteral("at the end"), true, false, false};
-    QTest::newRow("expression with required text")
-        << TFilterOptions{QStringLiteral("id=4\\b"), true, false, true};
+    QTest::newRow("expression with required text") << TFilterOptions{QStringLiteral("id=4\\b"), true, false, true};
     QTest::newRow("expression, any case, whole word")
         << TFilterOptions{QStringLiteral("disk\\s+full"), false, true, true};
     QTest::newRow("expression without required text")

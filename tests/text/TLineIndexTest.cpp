@@ -70,19 +70,17 @@ void TLineIndexTest::scanFindsLineEnds_data()
     QTest::newRow("CR LF") << QByteArray("ab\r\ncd\r\n") << std::vector<std::int64_t>{4, 8} << 8;
     QTest::newRow("lone CR") << QByteArray("ab\rcd\r\r") << std::vector<std::int64_t>{3, 6} << 6;
     QTest::newRow("mixed, no final end") << QByteArray("a\r\nb\nc\rd") << std::vector<std::int64_t>{3, 5, 7} << 8;
-    QTest::newRow("CR LF across a 64-byte window") << QByteArray(63, 'x') + "\r\n" + QByteArray(10, 'y')
-                                                   << std::vector<std::int64_t>{65} << 75;
-    QTest::newRow("lone CR closing a 64-byte window") << QByteArray(63, 'x') + "\ry"
-                                                      << std::vector<std::int64_t>{64} << 65;
+    QTest::newRow("CR LF across a 64-byte window")
+        << QByteArray(63, 'x') + "\r\n" + QByteArray(10, 'y') << std::vector<std::int64_t>{65} << 75;
+    QTest::newRow("lone CR closing a 64-byte window")
+        << QByteArray(63, 'x') + "\ry" << std::vector<std::int64_t>{64} << 65;
     QTest::newRow("CR last in a full window") << QByteArray(63, 'x') + "\r" << std::vector<std::int64_t>{} << 63;
-    QTest::newRow("CR last after a window") << QByteArray(64, '\n') + "zz\r"
-                                            << [] {
-                                                   std::vector<std::int64_t> v;
-                                                   for (int i = 1; i <= 64; ++i)
-                                                       v.push_back(i);
-                                                   return v;
-                                               }()
-                                            << 66;
+    QTest::newRow("CR last after a window") << QByteArray(64, '\n') + "zz\r" << [] {
+        std::vector<std::int64_t> v;
+        for (int i = 1; i <= 64; ++i)
+            v.push_back(i);
+        return v;
+    }() << 66;
 }
 
 void TLineIndexTest::scanFindsLineEnds()
@@ -109,8 +107,8 @@ void TLineIndexTest::scanInPiecesAgreesWithPlainLoop()
         std::int64_t position = 0;
         while (position < bytes.size()) {
             const std::int64_t piece = std::min<std::int64_t>(random.bounded(1, 300), bytes.size() - position);
-            const std::size_t consumed =
-                TLineScanner::Scan(bytes.constData() + position, std::size_t(piece), position, found);
+            const std::size_t consumed
+                = TLineScanner::Scan(bytes.constData() + position, std::size_t(piece), position, found);
             if (consumed == 0 && position + piece == bytes.size())
                 break;
             position += std::int64_t(consumed);

@@ -108,18 +108,18 @@ void TTextDocumentTest::reloadsChangedFile_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<TTextDocument::TChange>("change");
     QTest::addColumn<QByteArray>("after");
-    QTest::newRow("rewritten shorter in place") << QStringLiteral("rewrite") << TTextDocument::TChange::Truncated
-                                                << TraceLines(250);
+    QTest::newRow("rewritten shorter in place")
+        << QStringLiteral("rewrite") << TTextDocument::TChange::Truncated << TraceLines(250);
     QTest::newRow("emptied") << QStringLiteral("rewrite") << TTextDocument::TChange::Truncated << QByteArray();
     QTest::newRow("renamed over") << QStringLiteral("rename") << TTextDocument::TChange::Replaced << TraceLines(250);
-    QTest::newRow("deleted and made again") << QStringLiteral("delete") << TTextDocument::TChange::Replaced
-                                            << TraceLines(30);
+    QTest::newRow("deleted and made again")
+        << QStringLiteral("delete") << TTextDocument::TChange::Replaced << TraceLines(30);
     // Same first bytes, a different record where the old text ended, longer.
     QByteArray longer = TraceLines(1000);
     longer.replace(longer.size() - 40, 10, "0123456789");
     longer += TraceLines(200);
-    QTest::newRow("rewritten longer in place") << QStringLiteral("rewrite") << TTextDocument::TChange::Rewritten
-                                               << longer;
+    QTest::newRow("rewritten longer in place")
+        << QStringLiteral("rewrite") << TTextDocument::TChange::Rewritten << longer;
 }
 
 void TTextDocumentTest::reloadsChangedFile()
@@ -193,8 +193,7 @@ void TTextDocumentTest::backgroundFindGivesSameHits_data()
     QTest::addColumn<bool>("wholeWord");
     QTest::addColumn<qint64>("anchor");
     QTest::newRow("forward, near") << QStringLiteral("worker 2") << false << true << false << qint64(100);
-    QTest::newRow("forward, far, any case") << QStringLiteral("REQUEST 209993") << false << false << true
-                                            << qint64(0);
+    QTest::newRow("forward, far, any case") << QStringLiteral("REQUEST 209993") << false << false << true << qint64(0);
     QTest::newRow("forward, none") << QStringLiteral("no such text") << false << false << false << qint64(0);
     QTest::newRow("backward") << QStringLiteral("Request 7") << true << true << false << qint64(3000000);
     QTest::newRow("backward, none") << QStringLiteral("nothing") << true << false << true << qint64(3000000);

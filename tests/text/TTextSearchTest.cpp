@@ -84,9 +84,10 @@ qint64 NaiveFind(const QByteArray &Text, const QByteArray &Pattern, qsizetype Fi
             CharAt(Text, chars[i + k].first, length);
             // An invalid byte never matches a pattern character.
             char32_t decoded = 0;
-            const bool valid = Utf8::Sequence(reinterpret_cast<const unsigned char *>(Text.constData()) +
-                                                  chars[i + k].first,
-                                              std::size_t(Text.size() - chars[i + k].first), decoded) != 0;
+            const bool valid
+                = Utf8::Sequence(reinterpret_cast<const unsigned char *>(Text.constData()) + chars[i + k].first,
+                                 std::size_t(Text.size() - chars[i + k].first), decoded)
+                  != 0;
             if (!valid || (MatchCase ? a != b : QChar::toCaseFolded(a) != QChar::toCaseFolded(b)))
                 break;
             end = chars[i + k].first + length;
@@ -137,72 +138,75 @@ void TTextSearchTest::findsWithOptions_data()
     QTest::newRow("part of words") << cats << QByteArray("cat") << true << false << true << 17 << 3;
     QTest::newRow("whole word") << cats << QByteArray("cat") << true << true << false << 10 << 3;
     QTest::newRow("whole word, last") << cats << QByteArray("CAT") << false << true << true << 10 << 3;
-    QTest::newRow("whole word at line start") << QByteArray("cats\ncat x") << QByteArray("cat") << true << true
-                                              << false << 5 << 3;
-    QTest::newRow("whole word at line end") << QByteArray("concat\r\nthe cat\r\n") << QByteArray("cat") << true
-                                            << true << false << 12 << 3;
-    QTest::newRow("whole word at text start and end") << QByteArray("cat") << QByteArray("cat") << true << true
-                                                      << true << 0 << 3;
-    QTest::newRow("digits and _ are word characters") << QByteArray("my_cat cat2 cat") << QByteArray("cat") << true
-                                                      << true << false << 12 << 3;
-    QTest::newRow("case folds letters only") << QByteArray("{x[") << QByteArray("[") << false << false << false << 2
-                                             << 1;
-    QTest::newRow("@ is no upper-case backquote") << QByteArray("`a@a") << QByteArray("@A") << false << false
-                                                  << false << 2 << 2;
-    QTest::newRow("pattern longer than text") << QByteArray("ab") << QByteArray("abc") << false << false << false
-                                              << -1 << 0;
+    QTest::newRow("whole word at line start")
+        << QByteArray("cats\ncat x") << QByteArray("cat") << true << true << false << 5 << 3;
+    QTest::newRow("whole word at line end")
+        << QByteArray("concat\r\nthe cat\r\n") << QByteArray("cat") << true << true << false << 12 << 3;
+    QTest::newRow("whole word at text start and end")
+        << QByteArray("cat") << QByteArray("cat") << true << true << true << 0 << 3;
+    QTest::newRow("digits and _ are word characters")
+        << QByteArray("my_cat cat2 cat") << QByteArray("cat") << true << true << false << 12 << 3;
+    QTest::newRow("case folds letters only")
+        << QByteArray("{x[") << QByteArray("[") << false << false << false << 2 << 1;
+    QTest::newRow("@ is no upper-case backquote")
+        << QByteArray("`a@a") << QByteArray("@A") << false << false << false << 2 << 2;
+    QTest::newRow("pattern longer than text")
+        << QByteArray("ab") << QByteArray("abc") << false << false << false << -1 << 0;
     QTest::newRow("hit in the vector part") << QByteArray(70, '.') + "Needle" + QByteArray(70, '.')
                                             << QByteArray("needle") << false << true << false << 70 << 6;
     // Any case by Unicode simple case folding, in the file and the pattern.
-    QTest::newRow("É finds é") << QByteArray("caf\xC3\xA9 CAF\xC3\x89") << QByteArray("CAF\xC3\x89") << false
-                               << false << false << 0 << 5;
+    QTest::newRow("É finds é") << QByteArray("caf\xC3\xA9 CAF\xC3\x89") << QByteArray("CAF\xC3\x89") << false << false
+                               << false << 0 << 5;
     QTest::newRow("Ö finds ö") << QByteArray("Herr K\xC3\xB6the") << QByteArray("K\xC3\x96THE") << false << false
                                << false << 5 << 6;
-    QTest::newRow("ö does not find Ö with match case") << QByteArray("K\xC3\x96the") << QByteArray("K\xC3\xB6the")
-                                                       << true << false << false << -1 << 0;
+    QTest::newRow("ö does not find Ö with match case")
+        << QByteArray("K\xC3\x96the") << QByteArray("K\xC3\xB6the") << true << false << false << -1 << 0;
     QTest::newRow("final sigma finds capital sigma")
         << QByteArray("\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3 \xE1\xBD\x81\xCE\xB4\xCF\x8C\xCF\x82")
         << QByteArray("\xCE\xB4\xCF\x8C\xCF\x83") << false << false << false << 12 << 6;
-    QTest::newRow("capital sharp s finds sharp s") << QByteArray("STRA\xE1\xBA\x9E" "E")
-                                                   << QByteArray("stra\xC3\x9F" "e") << false << false << false << 0
-                                                   << 8;
-    QTest::newRow("Kelvin sign finds k") << QByteArray("273 \xE2\x84\xAA") << QByteArray("k") << false << false
-                                         << false << 4 << 3;
-    QTest::newRow("k before the anchor is a Kelvin sign") << QByteArray("x \xE2\x84\xAAzz") << QByteArray("kZZ")
-                                                          << false << false << false << 2 << 5;
-    QTest::newRow("long s finds s") << QByteArray("Me\xC5\xBF" "s") << QByteArray("MESS") << false << false << false
-                                    << 0 << 5;
+    QTest::newRow("capital sharp s finds sharp s") << QByteArray("STRA\xE1\xBA\x9E"
+                                                                 "E")
+                                                   << QByteArray("stra\xC3\x9F"
+                                                                 "e")
+                                                   << false << false << false << 0 << 8;
+    QTest::newRow("Kelvin sign finds k") << QByteArray("273 \xE2\x84\xAA") << QByteArray("k") << false << false << false
+                                         << 4 << 3;
+    QTest::newRow("k before the anchor is a Kelvin sign")
+        << QByteArray("x \xE2\x84\xAAzz") << QByteArray("kZZ") << false << false << false << 2 << 5;
+    QTest::newRow("long s finds s") << QByteArray("Me\xC5\xBF"
+                                                  "s")
+                                    << QByteArray("MESS") << false << false << false << 0 << 5;
     QTest::newRow("dotless i is no i") << QByteArray("\xC4\xB1") << QByteArray("i") << false << false << false << -1
                                        << 0;
     // Whole word by Unicode categories of the neighbours.
     QTest::newRow("curly quotes are no word characters")
         << QByteArray("\xE2\x80\x9Cthe\xE2\x80\x9D") << QByteArray("the") << true << true << false << 3 << 3;
-    QTest::newRow("em dash is no word character") << QByteArray("word\xE2\x80\x94the\xE2\x80\x94word")
-                                                  << QByteArray("the") << true << true << false << 7 << 3;
-    QTest::newRow("no-break space is no word character") << QByteArray("a\xC2\xA0the\xC2\xA0z") << QByteArray("the")
-                                                         << true << true << false << 3 << 3;
-    QTest::newRow("CJK neighbour is a letter") << QByteArray("\xE6\xBC\xA2the \xE6\xBC\xA2") << QByteArray("the")
-                                               << true << true << false << -1 << 0;
-    QTest::newRow("CJK word between blanks") << QByteArray("a \xE6\xBC\xA2\xE5\xAD\x97 b")
-                                             << QByteArray("\xE6\xBC\xA2\xE5\xAD\x97") << true << true << false << 2
-                                             << 6;
-    QTest::newRow("combining mark after the word") << QByteArray("cafe\xCC\x81 cafe") << QByteArray("cafe") << true
-                                                   << true << false << 7 << 4;
-    QTest::newRow("accented letter before the word") << QByteArray("\xC3\xA9the the") << QByteArray("the") << true
-                                                     << true << false << 6 << 3;
-    QTest::newRow("invalid byte as Latin-1 letter") << QByteArray("\xE9the the") << QByteArray("the") << true << true
-                                                    << false << 5 << 3;
-    QTest::newRow("invalid byte as Latin-1 no-break space") << QByteArray("\xA0the") << QByteArray("the") << true
-                                                            << true << false << 1 << 3;
-    QTest::newRow("invalid C1 byte is no word character") << QByteArray("the\x85") << QByteArray("the") << true
-                                                           << true << false << 0 << 3;
-    QTest::newRow("cut sequence as its Latin-1 letter") << QByteArray("\xC3the \xC3") << QByteArray("the") << true
-                                                        << true << false << -1 << 0;
+    QTest::newRow("em dash is no word character")
+        << QByteArray("word\xE2\x80\x94the\xE2\x80\x94word") << QByteArray("the") << true << true << false << 7 << 3;
+    QTest::newRow("no-break space is no word character")
+        << QByteArray("a\xC2\xA0the\xC2\xA0z") << QByteArray("the") << true << true << false << 3 << 3;
+    QTest::newRow("CJK neighbour is a letter")
+        << QByteArray("\xE6\xBC\xA2the \xE6\xBC\xA2") << QByteArray("the") << true << true << false << -1 << 0;
+    QTest::newRow("CJK word between blanks")
+        << QByteArray("a \xE6\xBC\xA2\xE5\xAD\x97 b") << QByteArray("\xE6\xBC\xA2\xE5\xAD\x97") << true << true << false
+        << 2 << 6;
+    QTest::newRow("combining mark after the word")
+        << QByteArray("cafe\xCC\x81 cafe") << QByteArray("cafe") << true << true << false << 7 << 4;
+    QTest::newRow("accented letter before the word")
+        << QByteArray("\xC3\xA9the the") << QByteArray("the") << true << true << false << 6 << 3;
+    QTest::newRow("invalid byte as Latin-1 letter")
+        << QByteArray("\xE9the the") << QByteArray("the") << true << true << false << 5 << 3;
+    QTest::newRow("invalid byte as Latin-1 no-break space")
+        << QByteArray("\xA0the") << QByteArray("the") << true << true << false << 1 << 3;
+    QTest::newRow("invalid C1 byte is no word character")
+        << QByteArray("the\x85") << QByteArray("the") << true << true << false << 0 << 3;
+    QTest::newRow("cut sequence as its Latin-1 letter")
+        << QByteArray("\xC3the \xC3") << QByteArray("the") << true << true << false << -1 << 0;
     QTest::newRow("non-ASCII pattern, whole word, any case")
         << QByteArray("caf\xC3\xA9s CAF\xC3\x89-au-lait") << QByteArray("caf\xC3\xA9") << false << true << false << 7
         << 5;
-    QTest::newRow("invalid byte never matches") << QByteArray("\xC3 \xC3\xA9") << QByteArray("\xC3\xA9") << false
-                                                << false << false << 2 << 2;
+    QTest::newRow("invalid byte never matches")
+        << QByteArray("\xC3 \xC3\xA9") << QByteArray("\xC3\xA9") << false << false << false << 2 << 2;
 }
 
 void TTextSearchTest::findsWithOptions()
@@ -215,8 +219,8 @@ void TTextSearchTest::findsWithOptions()
     QFETCH(int, expected);
     QFETCH(int, length);
     TTextSearch search(pattern.toStdString(), matchCase, wholeWord);
-    const std::int64_t hit =
-        search.FindIn(text.constData(), std::size_t(text.size()), 0, std::size_t(text.size()), last);
+    const std::int64_t hit
+        = search.FindIn(text.constData(), std::size_t(text.size()), 0, std::size_t(text.size()), last);
     QCOMPARE(hit, expected);
     if (hit >= 0)
         QCOMPARE(search.HitEnd() - hit, length);
@@ -227,9 +231,26 @@ void TTextSearchTest::agreesWithPlainSearchOnRandomText()
     QRandomGenerator random(1234);
     // ASCII, letters whose folds have other lengths, a sigma set, a mark, an
     // invalid byte, blanks and line ends.
-    const QList<QByteArray> units = {"a",        "A",        "k",        "K",          "s",  "S",  "_",
-                                     " ",        "\n",       "[",        "\xE2\x84\xAA", "\xC5\xBF", "\xC3\xA9",
-                                     "\xC3\x89", "\xCF\x83", "\xCF\x82", "\xCE\xA3",   "\xCC\x81", "\xFF", "\xE2\x80\x94"};
+    const QList<QByteArray> units = {"a",
+                                     "A",
+                                     "k",
+                                     "K",
+                                     "s",
+                                     "S",
+                                     "_",
+                                     " ",
+                                     "\n",
+                                     "[",
+                                     "\xE2\x84\xAA",
+                                     "\xC5\xBF",
+                                     "\xC3\xA9",
+                                     "\xC3\x89",
+                                     "\xCF\x83",
+                                     "\xCF\x82",
+                                     "\xCE\xA3",
+                                     "\xCC\x81",
+                                     "\xFF",
+                                     "\xE2\x80\x94"};
     auto randomText = [&](int Units, bool Valid) {
         QByteArray bytes;
         for (int i = 0; i < Units; ++i) {
@@ -250,11 +271,11 @@ void TTextSearchTest::agreesWithPlainSearchOnRandomText()
         const qsizetype limit = first + random.bounded(int(text.size() - first) + 1);
         TTextSearch search(pattern.toStdString(), matchCase, wholeWord);
         const qint64 expected = NaiveFind(text, pattern, first, limit, matchCase, wholeWord, last);
-        const qint64 found =
-            search.FindIn(text.constData(), std::size_t(text.size()), std::size_t(first), std::size_t(limit), last);
+        const qint64 found
+            = search.FindIn(text.constData(), std::size_t(text.size()), std::size_t(first), std::size_t(limit), last);
         if (found != expected)
-            qWarning() << "text" << text.toHex(' ') << "pattern" << pattern.toHex(' ') << matchCase << wholeWord
-                       << last << first << limit;
+            qWarning() << "text" << text.toHex(' ') << "pattern" << pattern.toHex(' ') << matchCase << wholeWord << last
+                       << first << limit;
         QCOMPARE(found, expected);
     }
 }
@@ -311,9 +332,9 @@ void TTextSearchTest::findsAcrossFileBlocks()
 {
     constexpr qint64 Block = qint64(TTextSearch::BlockSize);
     QByteArray bytes(int(3 * Block), '.');
-    bytes.replace(Block - 3, 6, "needle");      // straddles the first block end
+    bytes.replace(Block - 3, 6, "needle"); // straddles the first block end
     bytes.replace(2 * Block - 1, 7, "xneedle"); // its word byte lies in the block before
-    bytes.replace(3 * Block - 6, 6, "needle");  // ends the file
+    bytes.replace(3 * Block - 6, 6, "needle"); // ends the file
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("blocks.txt"));
     WriteFile(path, bytes);

@@ -6,9 +6,9 @@
 // dropped.
 
 #include <QFontMetricsF>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QPrinter>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTest>
@@ -50,8 +50,8 @@ inline double PdfWordTop(const QString &Pdf, const QString &Word)
     if (!process.waitForFinished(60000))
         return -1;
     const QString html = QString::fromUtf8(process.readAllStandardOutput());
-    const QRegularExpression word(QStringLiteral("<word xMin=\"[-0-9.]+\" yMin=\"([-0-9.]+)\"[^>]*>") +
-                                  QRegularExpression::escape(Word) + QStringLiteral("</word>"));
+    const QRegularExpression word(QStringLiteral("<word xMin=\"[-0-9.]+\" yMin=\"([-0-9.]+)\"[^>]*>")
+                                  + QRegularExpression::escape(Word) + QStringLiteral("</word>"));
     const QRegularExpressionMatch match = word.match(html);
     return match.hasMatch() ? match.captured(1).toDouble() : -1;
 }

@@ -5,9 +5,9 @@
 #include <TextTestFiles.h>
 
 #include <Orbalog/TFileViewer.h>
-#include <Orbalog/private/TFindDialog.h>
 #include <Orbalog/TKXVViewer.h>
 #include <Orbalog/TTextFileViewer.h>
+#include <Orbalog/private/TFindDialog.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -96,8 +96,8 @@ void TFileViewerTest::userCloseThenShowBringsSameWindowBack()
     window->KXVFindDialog->SetFindText(QStringLiteral("worker 2"));
     window->KXVFileViewer->SetCaretActualPos(4, 2);
     const QString caption = window->windowTitle();
-    const QStringList fields = {window->KXVPosStatus->text(), window->KXVLineCount->text(),
-                                window->KXVFileSize->text()};
+    const QStringList fields
+        = {window->KXVPosStatus->text(), window->KXVLineCount->text(), window->KXVFileSize->text()};
     component.Show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     window->KXVExiting->trigger(); // as the user closes it

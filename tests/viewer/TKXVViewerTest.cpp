@@ -310,8 +310,8 @@ void TKXVViewerTest::menuTable()
     QStringList titles;
     for (QAction *top : FWindow->KXVMainMenu->actions())
         titles << top->menu()->objectName() + u'=' + top->text();
-    QCOMPARE(titles, QStringList({"KXVFileCmd=&File", "KXVEditCmd=&Edit", "KXVSearch=&Search",
-                                  "KXVOptionsCmd=&Options", "KXVHelp=&Help"}));
+    QCOMPARE(titles, QStringList({"KXVFileCmd=&File", "KXVEditCmd=&Edit", "KXVSearch=&Search", "KXVOptionsCmd=&Options",
+                                  "KXVHelp=&Help"}));
 }
 
 void TKXVViewerTest::nameFilters_data()
@@ -781,8 +781,8 @@ void TKXVViewerTest::printUncountedFileCountsFirst()
     // The first line, a hole cut to the buffer, prints as control pictures
     // that have no text in the PDF; the two after it follow one line below.
     QCOMPARE(lines, QStringList({"next to last", "last"}));
-    const double spacing = QFontMetricsF(w.KXVFileViewer->FixedFont(), &w.Printer()).lineSpacing() * 72.0 /
-                           w.Printer().resolution();
+    const double spacing
+        = QFontMetricsF(w.KXVFileViewer->FixedFont(), &w.Printer()).lineSpacing() * 72.0 / w.Printer().resolution();
     const double top = PdfWordTop(pdf, QStringLiteral("next"));
     QVERIFY2(top > 0.5 * spacing && top < 1.5 * spacing, qPrintable(QString::number(top)));
 }
@@ -834,8 +834,8 @@ void TKXVViewerTest::printSetupServesLaterPrinting()
     info.start(QStandardPaths::findExecutable(QStringLiteral("pdfinfo")), {pdf});
     QVERIFY(info.waitForFinished(60000));
     const QString text = QString::fromUtf8(info.readAllStandardOutput());
-    const QRegularExpressionMatch size =
-        QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+)")).match(text);
+    const QRegularExpressionMatch size
+        = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+)")).match(text);
     QVERIFY2(size.hasMatch(), qPrintable(text));
     QVERIFY(size.captured(1).toDouble() > size.captured(2).toDouble());
 }
@@ -1232,9 +1232,10 @@ void TKXVViewerTest::narrowWindowKeepsStatusTexts()
     // The search text keeps room for its words: more than its last letters.
     QVERIFY(pane.PatternEdit->width()
             >= pane.PatternEdit->fontMetrics().averageCharWidth() * TMatchingLinesPane::MinPatternCharacters);
-    for (QWidget *item : {static_cast<QWidget *>(pane.PatternEdit), static_cast<QWidget *>(pane.MatchCaseCheck),
-                          static_cast<QWidget *>(pane.WholeWordCheck), static_cast<QWidget *>(pane.RegularExpressionCheck),
-                          static_cast<QWidget *>(pane.StatusLabel), static_cast<QWidget *>(pane.CancelButton)}) {
+    for (QWidget *item :
+         {static_cast<QWidget *>(pane.PatternEdit), static_cast<QWidget *>(pane.MatchCaseCheck),
+          static_cast<QWidget *>(pane.WholeWordCheck), static_cast<QWidget *>(pane.RegularExpressionCheck),
+          static_cast<QWidget *>(pane.StatusLabel), static_cast<QWidget *>(pane.CancelButton)}) {
         QVERIFY2(inside(item, &pane), qPrintable(item->objectName() + item->metaObject()->className()));
         QVERIFY2(item->width() >= item->minimumSizeHint().width(), qPrintable(item->metaObject()->className()));
     }

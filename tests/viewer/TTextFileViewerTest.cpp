@@ -191,9 +191,8 @@ void TTextFileViewerTest::contractOnTraceFile()
 void TTextFileViewerTest::statusSignalBesideEvent()
 {
     QStringList reports;
-    FViewer->OnShowStatus = [&](QObject *, int Line, int Column) {
-        reports << QStringLiteral("event %1,%2").arg(Line).arg(Column);
-    };
+    FViewer->OnShowStatus
+        = [&](QObject *, int Line, int Column) { reports << QStringLiteral("event %1,%2").arg(Line).arg(Column); };
     connect(FViewer.get(), &TTextFileViewer::StatusShown, this,
             [&](int Line, int Column) { reports << QStringLiteral("signal %1,%2").arg(Line).arg(Column); });
     TTextFileViewer &viewer = Open(TraceLines(20));
@@ -214,19 +213,19 @@ void TTextFileViewerTest::printableLine_data()
     QTest::newRow("second line") << QByteArray("a\r\nsecond\r\n") << 1 << 1024 << QStringLiteral("second");
     QTest::newRow("past the last line") << QByteArray("a\r\n") << 1 << 1024 << QString();
     QTest::newRow("negative line") << QByteArray("a\r\n") << -1 << 1024 << QString();
-    QTest::newRow("tabs to eight columns") << QByteArray("a\tbc\td\t") << 0 << 1024
-                                           << QStringLiteral("a       bc      d       ");
+    QTest::newRow("tabs to eight columns")
+        << QByteArray("a\tbc\td\t") << 0 << 1024 << QStringLiteral("a       bc      d       ");
     QTest::newRow("tab cut by the buffer") << QByteArray("a\tb") << 0 << 5 << QStringLiteral("a   ");
     QTest::newRow("NUL and controls") << QByteArray("a\0b\x1b\x7f", 5) << 0 << 1024
                                       << QString::fromUtf16(u"a\u2400b\u241b\u2421");
     QTest::newRow("valid UTF-8") << QByteArray("\xC3\xA9t\xC3\xA9 \xE2\x82\xAC") << 0 << 1024
                                  << QString::fromUtf16(u"\u00e9t\u00e9 \u20ac");
-    QTest::newRow("invalid UTF-8 as Latin-1") << QByteArray("\xE9t\xE9 \xC3(") << 0 << 1024
-                                              << QString::fromUtf16(u"\u00e9t\u00e9 \u00c3(");
-    QTest::newRow("overlong form and C1 byte") << QByteArray("\xC0\xAF\x85") << 0 << 1024
-                                               << QString::fromUtf16(u"\u00c0\u00af\ufffd");
-    QTest::newRow("sequence cut by the line end") << QByteArray("ab\xE2\x82\nc") << 0 << 1024
-                                                  << QString::fromUtf16(u"ab\u00e2\ufffd");
+    QTest::newRow("invalid UTF-8 as Latin-1")
+        << QByteArray("\xE9t\xE9 \xC3(") << 0 << 1024 << QString::fromUtf16(u"\u00e9t\u00e9 \u00c3(");
+    QTest::newRow("overlong form and C1 byte")
+        << QByteArray("\xC0\xAF\x85") << 0 << 1024 << QString::fromUtf16(u"\u00c0\u00af\ufffd");
+    QTest::newRow("sequence cut by the line end")
+        << QByteArray("ab\xE2\x82\nc") << 0 << 1024 << QString::fromUtf16(u"ab\u00e2\ufffd");
 }
 
 void TTextFileViewerTest::printableLine()
@@ -275,8 +274,8 @@ void TTextFileViewerTest::wheelScrolls()
     TTextFileViewer &viewer = Open(TraceLines(200));
     QCOMPARE(viewer.TopLine(), 0);
     const QPointF at(20, 20);
-    QWheelEvent wheel(at, viewer.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(at, viewer.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewer.viewport(), &wheel);
     QVERIFY(viewer.TopLine() > 0);
     const std::int64_t top = viewer.TopLine();
@@ -300,28 +299,27 @@ void TTextFileViewerTest::searchSelectsHits_data()
     QTest::newRow("forward") << error << false << false << false << QPoint(0, 0) << TSelection{true, 0, 0, 0, 5};
     QTest::newRow("match case") << error << false << true << false << QPoint(0, 0) << TSelection{true, 1, 0, 1, 5};
     QTest::newRow("whole word") << error << false << false << true << QPoint(1, 1) << TSelection{true, 1, 10, 1, 15};
-    QTest::newRow("whole word, match case") << error << false << true << true << QPoint(1, 1)
-                                            << TSelection{true, 3, 5, 3, 10};
-    QTest::newRow("part of a word") << error << false << true << false << QPoint(1, 1)
-                                    << TSelection{true, 2, 1, 2, 6};
+    QTest::newRow("whole word, match case")
+        << error << false << true << true << QPoint(1, 1) << TSelection{true, 3, 5, 3, 10};
+    QTest::newRow("part of a word") << error << false << true << false << QPoint(1, 1) << TSelection{true, 2, 1, 2, 6};
     QTest::newRow("backward") << error << true << false << false << QPoint(10, 3) << TSelection{true, 3, 5, 3, 10};
-    QTest::newRow("backward, match case") << QStringLiteral("ERROR") << true << true << false << QPoint(0, 3)
-                                          << TSelection{true, 1, 10, 1, 15};
-    QTest::newRow("backward, whole word") << error << true << false << true << QPoint(5, 3)
-                                          << TSelection{true, 1, 10, 1, 15};
-    QTest::newRow("tab and UTF-8 before the hit") << QStringLiteral("tab") << false << false << false << QPoint(0, 0)
-                                                  << TSelection{true, 4, 9, 4, 12};
+    QTest::newRow("backward, match case")
+        << QStringLiteral("ERROR") << true << true << false << QPoint(0, 3) << TSelection{true, 1, 10, 1, 15};
+    QTest::newRow("backward, whole word")
+        << error << true << false << true << QPoint(5, 3) << TSelection{true, 1, 10, 1, 15};
+    QTest::newRow("tab and UTF-8 before the hit")
+        << QStringLiteral("tab") << false << false << false << QPoint(0, 0) << TSelection{true, 4, 9, 4, 12};
     // The Unicode rules reach the view, its columns counted in characters.
-    QTest::newRow("any case beyond ASCII") << QStringLiteral("\u00C9") << false << false << false << QPoint(0, 0)
-                                           << TSelection{true, 4, 0, 4, 1};
-    QTest::newRow("match case beyond ASCII") << QStringLiteral("\u00C9") << false << true << false << QPoint(0, 0)
-                                             << TSelection{false, 0, 0, 0, 0};
-    QTest::newRow("whole word between curly quotes") << error << false << true << true << QPoint(0, 4)
-                                                     << TSelection{true, 5, 1, 5, 6};
+    QTest::newRow("any case beyond ASCII")
+        << QStringLiteral("\u00C9") << false << false << false << QPoint(0, 0) << TSelection{true, 4, 0, 4, 1};
+    QTest::newRow("match case beyond ASCII")
+        << QStringLiteral("\u00C9") << false << true << false << QPoint(0, 0) << TSelection{false, 0, 0, 0, 0};
+    QTest::newRow("whole word between curly quotes")
+        << error << false << true << true << QPoint(0, 4) << TSelection{true, 5, 1, 5, 6};
     QTest::newRow("not found") << QStringLiteral("missing") << false << false << false << QPoint(2, 1)
                                << TSelection{false, 1, 2, 1, 2};
-    QTest::newRow("nothing before the start") << error << true << false << false << QPoint(0, 0)
-                                              << TSelection{false, 0, 0, 0, 0};
+    QTest::newRow("nothing before the start")
+        << error << true << false << false << QPoint(0, 0) << TSelection{false, 0, 0, 0, 0};
 }
 
 void TTextFileViewerTest::searchSelectsHits()
@@ -333,7 +331,8 @@ void TTextFileViewerTest::searchSelectsHits()
     QFETCH(QPoint, start);
     QFETCH(TSelection, expected);
     TTextFileViewer &viewer = Open("Error one\r\nerror two ERROR\r\nterror\r\nlast error\r\n\xC3\xA9\t tab\r\n"
-                                   "\xE2\x80\x9C" "error\xE2\x80\x9D");
+                                   "\xE2\x80\x9C"
+                                   "error\xE2\x80\x9D");
     viewer.SetCaretActualPos(start.y(), start.x());
     QCOMPARE(viewer.Search(text, {backward, matchCase, wholeWord}), expected.Selected);
     QCOMPARE(SelectionOf(viewer), expected);
@@ -384,8 +383,7 @@ void TTextFileViewerTest::copyRefusesSelectionBeyondLimit()
         viewer.CopyToClipboard();
         QFAIL("a copy beyond the limit went through");
     } catch (const Exception &error) {
-        QVERIFY2(QString::fromStdString(error.Message()).contains(QStringLiteral("at most 100 bytes")),
-                 error.what());
+        QVERIFY2(QString::fromStdString(error.Message()).contains(QStringLiteral("at most 100 bytes")), error.what());
     }
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
     // From the keyboard the refusal comes as a message box.
@@ -531,8 +529,8 @@ void TTextFileViewerTest::followShowsArrivingLines()
 
     // Scrolling up by hand ends following.
     const QPointF at(20, 20);
-    QWheelEvent wheel(at, viewer.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 360), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(at, viewer.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 360), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewer.viewport(), &wheel);
     QVERIFY(!viewer.Following());
     QCOMPARE(following.size(), 2);
@@ -578,7 +576,8 @@ void TTextFileViewerTest::reloadKeepsCaretLine()
     QCOMPARE(viewer.LineCount(), lines);
     QTRY_COMPARE(viewer.CaretLine(), caretLine);
     QVERIFY(!viewer.HasSelection());
-    QVERIFY(viewer.PrintableLine(viewer.CaretLine(), 100) == QString::fromLatin1(text.split('\n').value(caretLine)).trimmed()
+    QVERIFY(viewer.PrintableLine(viewer.CaretLine(), 100)
+                == QString::fromLatin1(text.split('\n').value(caretLine)).trimmed()
             || caretLine == lines - 1);
 }
 

@@ -50,8 +50,9 @@ private Q_SLOTS:
         QCOMPARE(rows(model), QStringList{"before"});
 
         QStringList told;
-        connect(&model, &QAbstractItemModel::rowsInserted, this,
-                [&](const QModelIndex &, int first, int last) { told << QStringLiteral("+%1..%2").arg(first).arg(last); });
+        connect(&model, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex &, int first, int last) {
+            told << QStringLiteral("+%1..%2").arg(first).arg(last);
+        });
         connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [&](const QModelIndex &, int first, int last) {
             told << QStringLiteral("-%1..%2 [%3|%4]")
                         .arg(first)
@@ -114,7 +115,8 @@ private Q_SLOTS:
         QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         for (int i = 0; i < 6; ++i)
             watch.Trace(2, "record %d", i);
-        QCOMPARE(rows(*model), (QStringList{"     2  record 2", "     2  record 3", "     2  record 4", "     2  record 5"}));
+        QCOMPARE(rows(*model),
+                 (QStringList{"     2  record 2", "     2  record 3", "     2  record 4", "     2  record 5"}));
         watch.SetAutoScroll(false);
         watch.Trace(2, "held");
         QCOMPARE(model->rowCount(), 4);

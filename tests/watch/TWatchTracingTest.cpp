@@ -13,9 +13,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QMetaProperty>
-#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTest>
 
@@ -82,11 +82,11 @@ private Q_SLOTS:
         QCOMPARE(watch->LinesStored, quint16(100));
         QVERIFY(watch->AutoScroll() && watch->ShowTrace && !watch->ShowOnStart);
 
-        const QStringList published = {"Align", "FileName", "ShowOnStart", "AutoRestart", "AlwaysCommit",
-                                       "DisableOnDate", "AutoDisabling", "RestartLevel", "AutoReset",
-                                       "MaxSizeTrace", "SaveOnError", "AutoFallBack", "FallBackLevel",
-                                       "FallBackAfterLine", "LinesStored", "TraceLevel", "WatchLevel",
-                                       "ShowTrace", "AutoScroll"};
+        const QStringList published
+            = {"Align",         "FileName",      "ShowOnStart",   "AutoRestart",       "AlwaysCommit",
+               "DisableOnDate", "AutoDisabling", "RestartLevel",  "AutoReset",         "MaxSizeTrace",
+               "SaveOnError",   "AutoFallBack",  "FallBackLevel", "FallBackAfterLine", "LinesStored",
+               "TraceLevel",    "WatchLevel",    "ShowTrace",     "AutoScroll"};
         const QMetaObject *meta = watch->metaObject();
         QStringList names;
         for (int i = TTraceMemo::staticMetaObject.superClass()->propertyCount(); i < meta->propertyCount(); ++i)
@@ -105,16 +105,16 @@ private Q_SLOTS:
         using Trail = SignalTrail<TWatchTracing>;
         watch.SetWatchLevel(2);
         watch.SetWatchLevel(2);
-        QCOMPARE(trail.Take(),
-                 Trail::Pairs({"OnLevelChange"}) << "WatchLevelChanged 2" << Trail::Pairs({"OnLevelChange"}));
+        QCOMPARE(trail.Take(), Trail::Pairs({"OnLevelChange"})
+                                   << "WatchLevelChanged 2" << Trail::Pairs({"OnLevelChange"}));
         watch.StartTrace(); // loads the settings, which set both levels again
         QCOMPARE(trail.Take(), Trail::Pairs({"OnLevelChange", "OnLevelChange", "OnStart", "OnTraceError", "OnTrace",
                                              "OnTraceError", "OnTrace", "OnLevelChange"}));
         watch.SetTraceLevel(3);
         watch.Trace(3, "shown and logged");
         watch.Trace(0, "error");
-        QCOMPARE(trail.Take(), Trail::Pairs({"OnLevelChange"}) << "TraceLevelChanged 3"
-                                   << Trail::Pairs({"OnTrace", "OnTraceError", "OnTrace"}));
+        QCOMPARE(trail.Take(), Trail::Pairs({"OnLevelChange"})
+                                   << "TraceLevelChanged 3" << Trail::Pairs({"OnTrace", "OnTraceError", "OnTrace"}));
         watch.SetAutoScroll(false);
         watch.SetAutoScroll(false);
         watch.SetAutoScroll(true);
@@ -139,7 +139,7 @@ private Q_SLOTS:
                                                     "     2  Polling 5", "     2  Opening data.db"}));
         watch.CommitTrace();
         QCOMPARE(fx.read("Trace.log"), crlf({dt1.toUtf8(), "     0  " + banner().toUtf8(),
-                                               "     1  <<<<<< Start Tracing >>>>>>", "     2  Opening data.db"}));
+                                             "     1  <<<<<< Start Tracing >>>>>>", "     2  Opening data.db"}));
     }
 
     // Qt's messages, from this thread and a worker, shown and logged.
@@ -158,7 +158,8 @@ private Q_SLOTS:
         const QStringList shown = lines(watch.Lines()).mid(3);
         QCOMPARE(shown, (QStringList{"     2  Warning: from the GUI thread", "     3  Critical: from a worker"}));
         watch.StopTrace();
-        QVERIFY(fx.read("Trace.log").contains("     2  Warning: from the GUI thread\r\n     3  Critical: from a worker\r\n"));
+        QVERIFY(fx.read("Trace.log")
+                    .contains("     2  Warning: from the GUI thread\r\n     3  Critical: from a worker\r\n"));
         QVERIFY(fx.read("Trace.ERR").contains("     2:     3 Critical: from a worker\r\n"));
     }
 
@@ -371,7 +372,9 @@ private Q_SLOTS:
         QDir().mkpath(fx.path("config"));
         const QString section = QCoreApplication::applicationName();
         fx.write(QStringLiteral("config/ORBALOG.INI"),
-                 QStringLiteral("[%1]\nFileName=stored.log\nShowOnStart=1\nTraceLevel=3\nWatchLevel=4\n").arg(section).toUtf8());
+                 QStringLiteral("[%1]\nFileName=stored.log\nShowOnStart=1\nTraceLevel=3\nWatchLevel=4\n")
+                     .arg(section)
+                     .toUtf8());
         TWatchTracing watch;
         int levelChanges = 0;
         watch.OnLevelChange = [&](QObject *) { ++levelChanges; };
@@ -399,10 +402,9 @@ private Q_SLOTS:
     {
         QDir().mkpath(fx.path("config"));
         const QString yesterday = QString::fromStdString(DateToStr(Date() - 1));
-        fx.write(QStringLiteral("config/ORBALOG.INI"),
-                 QStringLiteral("[%1]\nAutoDisabling=1\nDisableOnDate=%2\n")
-                     .arg(QCoreApplication::applicationName(), yesterday)
-                     .toUtf8());
+        fx.write(QStringLiteral("config/ORBALOG.INI"), QStringLiteral("[%1]\nAutoDisabling=1\nDisableOnDate=%2\n")
+                                                           .arg(QCoreApplication::applicationName(), yesterday)
+                                                           .toUtf8());
         TWatchTracing watch;
         bool started = false;
         watch.OnStart = [&](QObject *) { started = true; };

@@ -1,8 +1,8 @@
 // The about box as designed, its showing through QELAboutBox, and the
 // product icon.
 
-#include <Orbalog/private/ProductIcon.h>
 #include <Orbalog/TQELAboutBox.h>
+#include <Orbalog/private/ProductIcon.h>
 
 #include <QApplication>
 #include <QFrame>
@@ -57,10 +57,10 @@ void TQELAboutBoxTest::layout()
     QCOMPARE(box.minimumSize(), box.maximumSize());
     QCOMPARE(box.windowTitle(), QStringLiteral("About"));
     QCOMPARE(box.Version->pos(), QPoint(108, 36));
-    for (QWidget *inPanel : {static_cast<QWidget *>(box.ProgramIcon), static_cast<QWidget *>(box.ProductName),
-                             static_cast<QWidget *>(box.Version), static_cast<QWidget *>(box.Copyright),
-                             static_cast<QWidget *>(box.Comments), static_cast<QWidget *>(box.Shadow),
-                             static_cast<QWidget *>(box.Label1)})
+    for (QWidget *inPanel :
+         {static_cast<QWidget *>(box.ProgramIcon), static_cast<QWidget *>(box.ProductName),
+          static_cast<QWidget *>(box.Version), static_cast<QWidget *>(box.Copyright),
+          static_cast<QWidget *>(box.Comments), static_cast<QWidget *>(box.Shadow), static_cast<QWidget *>(box.Label1)})
         QCOMPARE(inPanel->parentWidget(), box.Panel1);
 }
 
@@ -142,9 +142,9 @@ void TQELAboutBoxTest::productIcon()
 {
     const QImage image(ProductIconPath());
     QCOMPARE(image.size(), QSize(32, 32));
-    const QSet<QRgb> standard = {0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080,
-                                 0xFF008080, 0xFFC0C0C0, 0xFF808080, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00,
-                                 0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF};
+    const QSet<QRgb> standard
+        = {0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080, 0xFF008080, 0xFFC0C0C0,
+           0xFF808080, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00, 0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF};
     QSet<QRgb> used;
     int transparent = 0;
     for (int y = 0; y < image.height(); ++y)

@@ -82,7 +82,6 @@ QString LineAt(QAccessibleTextInterface *Text, int Offset)
 
 } // namespace
 
-
 class TTextViewAccessibleTest : public QObject
 {
     Q_OBJECT

@@ -392,7 +392,10 @@ void TTextViewTest::doubleClickWordIsTheSearchWord_data()
         {"em dash", "left\xE2\x80\x94right", 7, QStringLiteral("right")},
         {"no-break space", "a\xC2\xA0word", 3, QStringLiteral("word")},
         {"CJK", "x \xE6\x9D\xB1\xE4\xBA\xAC y", 2, QStringLiteral("東京")},
-        {"connector punctuation", "a\xE2\x80\xBF" "b c", 0, QStringLiteral("a‿b")},
+        {"connector punctuation",
+         "a\xE2\x80\xBF"
+         "b c",
+         0, QStringLiteral("a‿b")},
         {"superscript digit is no digit", "x\xC2\xB2y", 0, QStringLiteral("x")},
         {"Roman numeral is no digit", "Henry\xE2\x85\xA7 rules", 1, QStringLiteral("Henry")},
         {"Latin-1 byte as its letter", "un caf\xE9 noir", 5, QStringLiteral("café")},

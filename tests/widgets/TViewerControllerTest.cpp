@@ -45,8 +45,7 @@ void TViewerControllerTest::translates_data()
                                   << TViewerCommand::Down;
     QTest::newRow("shift extends") << standard << QKeyCombination(Qt::ShiftModifier, Qt::Key_PageDown)
                                    << TViewerCommand::ExtendPageDown;
-    QTest::newRow("ctrl shift end") << standard
-                                    << QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_End)
+    QTest::newRow("ctrl shift end") << standard << QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_End)
                                     << TViewerCommand::ExtendBottom;
     QTest::newRow("ctrl insert copies") << standard << QKeyCombination(Qt::ControlModifier, Qt::Key_Insert)
                                         << TViewerCommand::Copy;
@@ -78,8 +77,8 @@ void TViewerControllerTest::unknownTableRaises()
 {
     TViewerController controller;
     QVERIFY_THROWS_EXCEPTION(ERangeError, controller.SetTableActive(QStringLiteral("Brief"), true));
-    QVERIFY_THROWS_EXCEPTION(ERangeError, controller.Bind(QStringLiteral("Brief"), QKeyCombination(Qt::Key_A),
-                                                          TViewerCommand::Left));
+    QVERIFY_THROWS_EXCEPTION(
+        ERangeError, controller.Bind(QStringLiteral("Brief"), QKeyCombination(Qt::Key_A), TViewerCommand::Left));
     controller.AddTable(QStringLiteral("Brief"), true);
     controller.Bind(QStringLiteral("Brief"), QKeyCombination(Qt::Key_F7), TViewerCommand::Bottom);
     QCOMPARE(controller.Translate(QKeyCombination(Qt::Key_F7)), TViewerCommand::Bottom);

@@ -36,9 +36,9 @@ public:
 
     struct TTarget
     {
-        QString Path;           // empty when no log holds the record
+        QString Path; // empty when no log holds the record
         std::int64_t Offset = -1; // of the record's line
-        std::int64_t Line = -1;   // its number, from 0
+        std::int64_t Line = -1; // its number, from 0
         bool SameMessage = false; // the log line carries the error line's message
     };
 

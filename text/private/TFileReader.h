@@ -22,11 +22,10 @@ class ORBALOG_CORE_EXPORT TFileReader
 {
 public:
     // How a pass over the file ended.
-    enum class TPass
-    {
+    enum class TPass {
         Finished, // every window was visited
-        Stopped,  // the visitor asked to stop
-        Shrunk,   // the file became shorter than the pass expected
+        Stopped, // the visitor asked to stop
+        Shrunk, // the file became shorter than the pass expected
     };
 
     // One window of a pass: the bytes [Base, Base + Length) of the file are
@@ -81,14 +80,14 @@ public:
     TPass Visit(std::int64_t From, std::int64_t To, std::size_t Behind, std::size_t Ahead, TVisitor Visitor,
                 void *Context, std::vector<unsigned char> &Scratch, bool Mapped = true) const;
 
-    template <typename Function>
+    template<typename Function>
     TPass Visit(std::int64_t From, std::int64_t To, std::size_t Behind, std::size_t Ahead, Function &Visitor,
                 std::vector<unsigned char> &Scratch, bool Mapped = true) const
     {
         return Visit(
             From, To, Behind, Ahead,
-            [](void *Context, const TWindow &Window) { return (*static_cast<Function *>(Context))(Window); },
-            &Visitor, Scratch, Mapped);
+            [](void *Context, const TWindow &Window) { return (*static_cast<Function *>(Context))(Window); }, &Visitor,
+            Scratch, Mapped);
     }
 
     // Whether the path now names another file than the one held open

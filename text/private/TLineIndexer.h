@@ -73,13 +73,7 @@ Q_SIGNALS:
     void Settled(qint64 Lines);
 
 private:
-    enum class TStep
-    {
-        More,
-        End,
-        Shrunk,
-        Stopped
-    };
+    enum class TStep { More, End, Shrunk, Stopped };
     TStep Scan(std::int64_t Limit, bool Mapped);
     void Run();
     void Settle();

@@ -19,12 +19,12 @@
 // ones before the end of the index.
 
 #include <Orbalog/OrbalogCoreExport.h>
+#include <Orbalog/TSearchOptions.h>
 #include <Orbalog/private/TFileReader.h>
 #include <Orbalog/private/TLineDecoder.h>
 #include <Orbalog/private/TLineIndex.h>
 #include <Orbalog/private/TLineIndexer.h>
 #include <Orbalog/private/TSearchTask.h>
-#include <Orbalog/TSearchOptions.h>
 
 #include <QFileSystemWatcher>
 #include <QObject>
@@ -46,10 +46,9 @@ public:
     static constexpr int DefaultPollInterval = 100;
 
     // Why the document opened its file afresh.
-    enum class TChange
-    {
+    enum class TChange {
         Truncated, // shorter than what was indexed, or emptied
-        Replaced,  // another file under the name (renamed over, deleted and made again)
+        Replaced, // another file under the name (renamed over, deleted and made again)
         Rewritten, // bytes already indexed changed
     };
     Q_ENUM(TChange)
@@ -143,7 +142,7 @@ private:
         std::int64_t Columns = 0;
     };
 
-    template <typename Visitor>
+    template<typename Visitor>
     std::int64_t Walk(std::int64_t From, std::int64_t End, std::int64_t Column, Visitor &&Visit);
     TLongLine &LongLineTable(std::int64_t Line, std::int64_t Start, std::int64_t End);
     // Finds points until one lies past Column or past Offset, or the line ends.

@@ -77,7 +77,7 @@ public:
     // Limit), in order of their anchor (a hit may start a few bytes before
     // one reported just before it only when the pattern has characters of
     // several UTF-8 lengths); stops when OnHit returns false.
-    template <typename Function>
+    template<typename Function>
     bool ForEach(const unsigned char *Data, std::size_t Length, std::size_t First, std::size_t Limit,
                  Function &&OnHit) const
     {

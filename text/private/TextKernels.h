@@ -28,7 +28,7 @@ constexpr std::int64_t CheckSpan = 64 * 1024;
 
 struct TIndexState
 {
-    std::int64_t Lines = 0;   // line ends seen
+    std::int64_t Lines = 0; // line ends seen
     std::int64_t LastEnd = 0; // offset just past the last line end
     std::int64_t Longest = 0; // the longest line so far, terminator included
     std::int64_t CheckLine = 0;
