@@ -77,6 +77,11 @@ public:
     void CloseOpenFiles();
     void Commit();
     void AssignFiles();
+    // The log's journal (Journal.cpp): a journal left by a run that ended
+    // without stopping is applied, then this run's is made.
+    void PrepareJournal();
+    void OpenJournal();
+    void TraceJournalNotes();
 
     // Records and dumps, on the tracer's thread
     bool Begin(int Level);
@@ -203,6 +208,10 @@ public:
     ResetStage FResetStage = ResetStage::None;
     bool FLogKept = false;
     bool FLogHoldsErrors = false;
+
+    // What PrepareJournal found, for the system records of the start.
+    std::vector<std::string> FJournalNotes;
+    bool FJournalDue = false;
 
     std::vector<TTraceObserver *> FObservers;
 
