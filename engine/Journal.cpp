@@ -13,9 +13,19 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <cstring>
 
 namespace Orbalog {
+
+namespace {
+std::atomic<bool> LogJournals{true};
+} // namespace
+
+void SetLogJournals(bool On) noexcept
+{
+    LogJournals.store(On, std::memory_order_relaxed);
+}
 
 void TTracerEnginePrivate::PrepareJournal()
 {
@@ -53,7 +63,7 @@ void TTracerEnginePrivate::PrepareJournal()
         FJournalNotes.push_back(TraceFormat::JournalNotAppliedText(journal, found.Reason));
         return;
     }
-    FJournalDue = true;
+    FJournalDue = LogJournals.load(std::memory_order_relaxed);
 }
 
 // Once the log is open: this run's journal, where PrepareJournal found room

@@ -22,6 +22,11 @@ class TTraceDisplay;
 class TTraceObserver;
 struct TTraceSetting;
 
+// Whether the starts that follow give the log a journal (they do unless this
+// switched them off); a journal left by a killed run is applied either way.
+// For measuring what the journal costs and what it saves.
+void SetLogJournals(bool On) noexcept;
+
 // An address that tells one thread from another at the cost of reading the
 // thread pointer.
 inline const void *CurrentThreadTag() noexcept
