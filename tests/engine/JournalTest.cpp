@@ -141,6 +141,28 @@ private Q_SLOTS:
         QCOMPARE(again.count("records recovered"), 1);
     }
 
+    // A fresh start of an auto reset empties the log by putting a new file
+    // in its place: the journal follows it to the new file.
+    void journalFollowsAnAutoReset()
+    {
+        QProcess child;
+        child.setWorkingDirectory(fx.path(QString()));
+        child.start(QStringLiteral(CRASH_CHILD), {QStringLiteral("resets"), QStringLiteral("5000")});
+        QVERIFY(child.waitForStarted(30000) && child.waitForReadyRead(30000));
+        QCOMPARE(child.readAllStandardOutput(), QByteArray("ready\n"));
+        QCOMPARE(::kill(pid_t(child.processId()), SIGKILL), 0);
+        QVERIFY(child.waitForFinished(30000));
+        const QList<int> left = recordsIn(fx.read("Trace.log"));
+        QVERIFY(left.isEmpty() || left.last() < 4999);
+
+        Run(true);
+        const QList<int> records = recordsIn(fx.read("Trace.log"));
+        // The log holds the run since the last reset, up to the last record.
+        QVERIFY(!records.isEmpty() && records.size() < 5000);
+        QCOMPARE(records, range(records.first(), 5000));
+        QVERIFY(fx.read("Trace.log").contains("records recovered after the program ended"));
+    }
+
     // A start killed while it appended a journal's bytes leaves the journal
     // and a log that ends partway; the next start appends the rest only.
     void interruptedRecoveryRepeatsAndLosesNothing()
