@@ -176,10 +176,12 @@ void TTracerEnginePrivate::StartTracing(quint16 Level)
         AssignFiles();
     if (Observed()) [[unlikely]]
         NotifyLogEnding();
+    PrepareJournal();
     if (FLogKept)
         FTraceFile.Append();
     else
         FTraceFile.Rewrite();
+    OpenJournal();
     if (Observed()) [[unlikely]]
         NotifyRunStarted(0);
     FErrorFile.Rewrite();
@@ -195,6 +197,7 @@ void TTracerEnginePrivate::StartTracing(quint16 Level)
     {
         // However small MaxSizeTrace is, a fresh start never resets itself.
         FlagScope fresh(FStartingFresh);
+        TraceJournalNotes();
         q.Trace(-1, "%s", TTracerEngine::Banner);
         q.Trace(-1, "%s", StartMarker);
     }
@@ -207,10 +210,13 @@ void TTracerEnginePrivate::RestartTracing(quint16 Level)
         FEstimatedSize = q.GetTraceSize();
         AssignFiles();
     }
+    PrepareJournal();
     FTraceFile.Append();
+    OpenJournal();
     if (Observed()) [[unlikely]]
         NotifyRunStarted(FRecordCount);
     FErrorFile.Append();
+    TraceJournalNotes();
     q.Trace(-1, "%s", TTracerEngine::Banner);
     q.Trace(-1, "%s", RestartMarker);
     q.SetTraceLevel(Level);
@@ -220,6 +226,7 @@ void TTracerEnginePrivate::RestartTracing(quint16 Level)
 void TTracerEnginePrivate::CloseTrace()
 {
     CloseOpenFiles();
+    FTraceFile.CloseJournal();
     FFilesOpen = false;
     FActive.store(false, std::memory_order_release);
     FResetStage = ResetStage::None;

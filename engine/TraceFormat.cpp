@@ -154,4 +154,58 @@ QString CopyName(const QString &LogName, int Number)
     return name;
 }
 
+QString JournalName(const QString &FilePath)
+{
+    return FilePath + QStringLiteral(".journal");
+}
+
+QString SetAsideJournalName(const QString &FilePath)
+{
+    return JournalName(FilePath) + QStringLiteral(".bad");
+}
+
+std::string RecoveredText(std::int32_t Records)
+{
+    return "<<<<<< " + std::to_string(Records)
+           + " records recovered after the program ended without stopping its tracer >>>>>>";
+}
+
+std::string JournalSetAsideText(const QString &Journal, std::string_view Reason)
+{
+    return "<<<<<< Journal " + Journal.toStdString() + " set aside: " + std::string(Reason) + " >>>>>>";
+}
+
+std::string JournalInUseText(const QString &Journal, std::int64_t Pid)
+{
+    return "<<<<<< Journal " + Journal.toStdString() + " in use by process " + std::to_string(Pid)
+           + ": this run keeps none >>>>>>";
+}
+
+std::string JournalNotAppliedText(const QString &Journal, std::string_view Reason)
+{
+    return "<<<<<< Journal " + Journal.toStdString() + " not applied (" + std::string(Reason)
+           + "): kept for the next start >>>>>>";
+}
+
+std::string NoJournalText(const QString &Journal, std::string_view Reason)
+{
+    return "<<<<<< Journal " + Journal.toStdString() + " cannot be made (" + std::string(Reason)
+           + "): this run keeps none >>>>>>";
+}
+
+std::int32_t CountRecordLines(std::string_view Lines)
+{
+    std::int32_t count = 0;
+    while (!Lines.empty()) {
+        std::size_t end = Lines.find('\n');
+        std::string_view line = Lines.substr(0, end);
+        Lines.remove_prefix(end == std::string_view::npos ? Lines.size() : end + 1);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (ReadRecordLine(line))
+            ++count;
+    }
+    return count;
+}
+
 } // namespace Orbalog::TraceFormat

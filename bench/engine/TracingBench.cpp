@@ -6,13 +6,15 @@
 //
 //     orbalog-bench-tracing [RECORDS] [FOLDER]   (default 2,000,000; a temporary folder)
 //
-// Also counts heap allocations on the trace path, compares the committed case
+// Also compares a buffered record with the log's journal (the default) and
+// without it, counts heap allocations on the trace path, compares the committed case
 // with one write system call per record, measures how long an auto reset
 // holds the caller beside spdlog's rotating sink, and what the record that
 // writes the once-a-second time separator costs. Give FOLDER on the file
 // system that matters (the stall of a reset depends on it).
 
 #include <Orbalog/TTracing.h>
+#include <Orbalog/private/TTracerEnginePrivate.h>
 
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/rotating_file_sink.h>
@@ -307,6 +309,22 @@ int main(int argc, char **argv)
         = bestOf([&] { return traceRun(log, false, records, [&](auto &t, long) { t.Trace(1, "%s", text); }); },
                  [&] { return spdlogRun(peer, false, records, [&](auto &l, long) { l.info("{}", text); }, "%v"); });
     print("400-byte text", records, longBare, "spdlog basic \"%v\"");
+
+    // The journal: the same buffered records with it and without it.
+    const auto withAndWithout = [&](const char *name, auto record) {
+        const Result r = bestOf([&] { return traceRun(log, false, records, record); },
+                                [&] {
+                                    Orbalog::SetLogJournals(false);
+                                    const double s = traceRun(log, false, records, record);
+                                    Orbalog::SetLogJournals(true);
+                                    return s;
+                                });
+        std::printf("%-34s journal %10.0f rec/s   none %10.0f rec/s   cost %5.2fx\n", name, records / r.orbalog,
+                    records / r.peer, r.orbalog / r.peer);
+    };
+    withAndWithout("journal, short message",
+                   [](auto &t, long i) { t.Trace(1, "Hello logger: msg number %d", int(i)); });
+    withAndWithout("journal, 400-byte text", [&](auto &t, long) { t.Trace(1, "%s", text); });
 
     const auto committedTrace = [&] {
         return traceRun(log, true, committed,

@@ -22,6 +22,11 @@ class TTraceDisplay;
 class TTraceObserver;
 struct TTraceSetting;
 
+// Whether the starts that follow give the log a journal (they do unless this
+// switched them off); a journal left by a killed run is applied either way.
+// For measuring what the journal costs and what it saves.
+void SetLogJournals(bool On) noexcept;
+
 // An address that tells one thread from another at the cost of reading the
 // thread pointer.
 inline const void *CurrentThreadTag() noexcept
@@ -77,6 +82,11 @@ public:
     void CloseOpenFiles();
     void Commit();
     void AssignFiles();
+    // The log's journal (Journal.cpp): a journal left by a run that ended
+    // without stopping is applied, then this run's is made.
+    void PrepareJournal();
+    void OpenJournal();
+    void TraceJournalNotes();
 
     // Records and dumps, on the tracer's thread
     bool Begin(int Level);
@@ -201,6 +211,10 @@ public:
     ResetStage FResetStage = ResetStage::None;
     bool FLogKept = false;
     bool FLogHoldsErrors = false;
+
+    // What PrepareJournal found, for the system records of the start.
+    std::vector<std::string> FJournalNotes;
+    bool FJournalDue = false;
 
     std::vector<TTraceObserver *> FObservers;
 

@@ -248,6 +248,24 @@ struct TFoundRecord
 // start), with its time.
 ORBALOG_CORE_EXPORT std::optional<TFoundRecord> FindRecord(std::string_view Text, std::int32_t Number);
 
+// ---- journals ------------------------------------------------------------
+
+// A trace file's journal lies beside it: its buffered lines, kept through a
+// process killed outright (see TextJournal.h). One that cannot be applied is
+// renamed aside, for whoever wants to look at it.
+ORBALOG_CORE_EXPORT QString JournalName(const QString &FilePath);
+ORBALOG_CORE_EXPORT QString SetAsideJournalName(const QString &FilePath);
+
+// The system records a start writes about the journal it found.
+ORBALOG_CORE_EXPORT std::string RecoveredText(std::int32_t Records);
+ORBALOG_CORE_EXPORT std::string JournalSetAsideText(const QString &Journal, std::string_view Reason);
+ORBALOG_CORE_EXPORT std::string JournalInUseText(const QString &Journal, std::int64_t Pid);
+ORBALOG_CORE_EXPORT std::string JournalNotAppliedText(const QString &Journal, std::string_view Reason);
+ORBALOG_CORE_EXPORT std::string NoJournalText(const QString &Journal, std::string_view Reason);
+
+// The record lines (dump headers too) among Lines, whole lines of a log.
+ORBALOG_CORE_EXPORT std::int32_t CountRecordLines(std::string_view Lines);
+
 // ---- kept copies ----------------------------------------------------------
 
 // An auto reset keeps a log that held errors under a numbered name; once

@@ -127,15 +127,25 @@ TTextFile::TTextFile() = default;
 
 TTextFile::~TTextFile()
 {
+    bool written = true;
     if (IsOpen()) {
         try {
             Drain("flush");
         } catch (const EInOutError &) {
             // A destructor cannot report; the bytes that could be written are.
+            written = false;
         }
-        DropHandle();
     }
     Unregister(FCrashSlot);
+    if (!written && FJournal.IsOpen()) {
+        // The journal keeps what the file would not take, for the next run.
+        FMirror = &FNoMirror;
+        FJournal.Close(false);
+        FBuffer = nullptr;
+    }
+    if (IsOpen())
+        DropHandle();
+    CloseJournal();
 }
 
 void TTextFile::Assign(const QString &Path)
@@ -166,7 +176,7 @@ void TTextFile::Append()
     if (IsOpen()) {
         if (LostItsName()) {
             const std::uint64_t span = FSpan.load(std::memory_order_relaxed);
-            orphaned.assign(FBuffer.get() + Drained(span), Used(span) - Drained(span));
+            orphaned.assign(FBuffer + Drained(span), Used(span) - Drained(span));
             DropHandle();
         } else
             Close();
@@ -182,8 +192,8 @@ void TTextFile::Append()
     }
     if (!orphaned.empty()) {
         Drain("write to");
-        std::memcpy(FBuffer.get(), orphaned.data(), orphaned.size());
-        FSpan.store(Span(0, orphaned.size()), std::memory_order_release);
+        std::memcpy(FBuffer, orphaned.data(), orphaned.size());
+        Rebase(FOffset, Span(0, orphaned.size()));
         Drain("write to");
     }
 }
@@ -209,15 +219,15 @@ void TTextFile::WriteLn(std::string_view Head, std::string_view Text)
         WriteLongLn(Head, Text);
         return;
     }
-    char *out = FBuffer.get() + used;
+    char *out = FBuffer + used;
     if (!Head.empty())
         std::memcpy(out, Head.data(), Head.size());
     if (!Text.empty())
         std::memcpy(out + Head.size(), Text.data(), Text.size());
     out[Head.size() + Text.size()] = '\r';
     out[Head.size() + Text.size() + 1] = '\n';
-    // Published after the bytes: a crash flush sees whole lines only.
-    FSpan.store(span + length, std::memory_order_release);
+    // Published after the bytes: a crash flush and a journal see whole lines only.
+    Publish(span + length);
 }
 
 // A line the buffer has no room for: room is made first (if that fails, the
@@ -238,6 +248,7 @@ void TTextFile::WriteLongLn(std::string_view Head, std::string_view Text)
     if (const int code = WriteWhole(fd, {Head, Text, "\r\n"}); code != 0)
         Fail(code, "write to");
     FOffset += static_cast<off_t>(length);
+    Rebase(FOffset, 0);
 }
 
 // Makes room for Length more bytes. While lines keep coming, what goes out is
@@ -258,11 +269,14 @@ void TTextFile::MakeRoom(std::size_t Length)
     }
     if (const int code = WriteOut(drained, count); code != 0)
         Fail(code, "write to");
+    // The journal stops trusting the bytes that went out before they are
+    // overwritten by the rest.
+    Rebase(FOffset - static_cast<off_t>(drained + count), Span(drained + count, used), drained + count);
     // The rest is copied before it is published at its new place; the two
     // places do not overlap (the rest is no longer than what went out).
-    char *buffer = FBuffer.get();
+    char *buffer = FBuffer;
     std::memcpy(buffer, buffer + drained + count, rest);
-    FSpan.store(Span(0, rest), std::memory_order_release);
+    Rebase(FOffset, Span(0, rest));
 }
 
 void TTextFile::Flush()
@@ -278,7 +292,7 @@ void TTextFile::Close()
         Fail(EInOutError::FileNotOpen, "close");
     Drain("close");
     const int handle = FHandle.exchange(-1, std::memory_order_acq_rel);
-    FSpan.store(0, std::memory_order_release);
+    Rebase(FOffset, 0);
     // On Linux an interrupted close has closed the file all the same, with
     // every byte already handed over: no error.
     if (FileCalls().Close(handle) != 0 && errno != EINTR)
@@ -298,14 +312,17 @@ void TTextFile::Adopt(int Handle, std::int64_t Offset)
 {
     if (!FBuffer) {
         try {
-            FBuffer = std::make_unique<char[]>(BufferSize);
+            UseHeapBuffer();
         } catch (...) {
             FileCalls().Close(Handle);
             throw;
         }
     }
-    FSpan.store(0, std::memory_order_release);
+    // Nothing is pending while the journal learns which file it now serves.
+    Rebase(FOffset, 0);
+    FJournal.SetFile(Handle);
     FOffset = Offset;
+    Rebase(FOffset, 0);
     FHandle.store(Handle, std::memory_order_release);
     if (FCrashSlot < 0) {
         InstallCrashFlush();
@@ -388,12 +405,12 @@ void TTextFile::Drain(const char *What)
     const std::uint64_t span = FSpan.load(std::memory_order_relaxed);
     const std::size_t drained = Drained(span), used = Used(span);
     if (drained == used) {
-        FSpan.store(0, std::memory_order_release);
+        Rebase(FOffset, 0);
         return;
     }
     if (const int code = WriteOut(drained, used - drained); code != 0)
         Fail(code, What);
-    FSpan.store(0, std::memory_order_release);
+    Rebase(FOffset, 0);
 }
 
 // Writes Count buffered bytes from From on. When the system refuses part of
@@ -407,7 +424,7 @@ int TTextFile::WriteOut(std::size_t From, std::size_t Count) noexcept
     const std::size_t used = Used(FSpan.load(std::memory_order_relaxed));
     std::size_t done = 0;
     while (done < Count) {
-        const ssize_t n = FileCalls().Write(fd, FBuffer.get() + From + done, Count - done);
+        const ssize_t n = FileCalls().Write(fd, FBuffer + From + done, Count - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
             FSpan.store(Span(From + done, used), std::memory_order_release);
@@ -429,7 +446,7 @@ int TTextFile::WriteOut(std::size_t From, std::size_t Count) noexcept
 void TTextFile::DropHandle() noexcept
 {
     const int handle = FHandle.exchange(-1, std::memory_order_acq_rel);
-    FSpan.store(0, std::memory_order_release);
+    Rebase(FOffset, 0);
     if (handle >= 0)
         FileCalls().Close(handle);
 }
@@ -449,6 +466,69 @@ void TTextFile::Fail(int Code, const char *What) const
                                 + "\": " + reason);
 }
 
+// ---- the journal ---------------------------------------------------------------
+
+void TTextFile::UseHeapBuffer()
+{
+    if (!FHeap)
+        FHeap = std::make_unique<char[]>(BufferSize);
+    FBuffer = FHeap.get();
+}
+
+// Writes the new origin into the slot not in force, then makes it the slot
+// in force: whenever the process dies, one slot tells where the buffer's
+// bytes belong.
+void TTextFile::Rebase(std::int64_t Origin, std::uint64_t NewSpan, std::size_t Start) noexcept
+{
+    FSpan.store(NewSpan, std::memory_order_release);
+    TJournalHeader *header = FJournal.Header();
+    if (header == nullptr)
+        return;
+    const std::uint32_t next = 1 - header->Current.load(std::memory_order_relaxed);
+    header->Slots[next].Origin.store(Origin, std::memory_order_relaxed);
+    header->Slots[next].Span.store(NewSpan, std::memory_order_relaxed);
+    header->Slots[next].Start.store(Start, std::memory_order_relaxed);
+    header->Current.store(next, std::memory_order_release);
+    FMirror = &header->Slots[next].Span;
+}
+
+int TTextFile::OpenJournal(const QByteArray &JournalPath)
+{
+    CloseJournal();
+    if (IsOpen())
+        Drain("flush");
+    if (const int code = FJournal.Create(JournalPath, FNativePath, BufferSize); code != 0)
+        return code;
+    FBuffer = FJournal.Buffer();
+    FJournal.SetFile(FHandle.load(std::memory_order_relaxed));
+    Rebase(FOffset, 0);
+    return 0;
+}
+
+void TTextFile::CloseJournal()
+{
+    if (!FJournal.IsOpen())
+        return;
+    bool written = true;
+    if (IsOpen()) {
+        try {
+            Drain("flush");
+        } catch (const EInOutError &) {
+            written = false; // the journal keeps them for the next run
+        }
+    } else
+        written = !HasBuffered();
+    // The crash flush must not read the buffer while it moves.
+    const std::uint64_t span = FSpan.load(std::memory_order_relaxed);
+    const std::size_t drained = Drained(span), used = Used(span);
+    FHeap = FHeap ? std::move(FHeap) : std::make_unique<char[]>(BufferSize);
+    std::memcpy(FHeap.get(), FBuffer, used);
+    FBuffer = FHeap.get();
+    FMirror = &FNoMirror;
+    FSpan.store(Span(drained, used), std::memory_order_release);
+    FJournal.Close(written);
+}
+
 // ---- crash flush -------------------------------------------------------------
 
 void TTextFile::WriteAtCrash() noexcept
@@ -459,7 +539,7 @@ void TTextFile::WriteAtCrash() noexcept
     const std::uint64_t span = FSpan.load(std::memory_order_acquire);
     std::size_t from = Drained(span);
     const std::size_t to = Used(span);
-    const char *buffer = FBuffer.get();
+    const char *buffer = FBuffer;
     while (from < to) {
         const ssize_t n = ::write(fd, buffer + from, to - from);
         if (n > 0)

@@ -14,8 +14,14 @@
 //
 // While a file is open its buffered bytes can be written out from a crash
 // handler (FlushAllAtCrash), with async-signal-safe calls only.
+//
+// With a journal (OpenJournal), the buffer lies in a shared mapping of a file
+// beside this one, which the system keeps however the process ends: a
+// process killed outright leaves its buffered lines for the next run to
+// append (see TextJournal.h). A line then costs one store more.
 
 #include <Orbalog/OrbalogCoreExport.h>
+#include <Orbalog/private/TextJournal.h>
 
 #include <QByteArray>
 #include <QString>
@@ -74,6 +80,16 @@ public:
     void Flush();
     void Close();
 
+    // Keeps the buffer in the journal JournalPath from now on (buffered lines
+    // are flushed first). Answers 0, or errno when the journal cannot be made
+    // (the buffer then stays in memory, as without).
+    int OpenJournal(const QByteArray &JournalPath);
+    // Back to a buffer in memory; the journal is removed once every line it
+    // held has reached the system (else it stays, for the next run).
+    void CloseJournal();
+    bool HasJournal() const { return FJournal.IsOpen(); }
+    const QByteArray &JournalPath() const { return FJournal.Path(); }
+
     // Writes the buffered bytes of every open text file of the process with
     // async-signal-safe calls only: for fatal signal and terminate handlers.
     static void FlushAllAtCrash() noexcept;
@@ -86,6 +102,16 @@ private:
     static std::size_t Drained(std::uint64_t Span) { return std::size_t(Span >> 32); }
     static std::size_t Used(std::uint64_t Span) { return std::size_t(Span & 0xFFFFFFFFu); }
 
+    // The span word after a line: in the object, and in the journal's slot.
+    void Publish(std::uint64_t Span) noexcept
+    {
+        FSpan.store(Span, std::memory_order_release);
+        FMirror->store(Span, std::memory_order_release);
+    }
+    // The buffer starts over with Span, its byte 0 belonging at Origin; the
+    // bytes before Start have reached the file.
+    void Rebase(std::int64_t Origin, std::uint64_t Span, std::size_t Start = 0) noexcept;
+    void UseHeapBuffer();
     void Open(int Flags, const char *What);
     void Adopt(int Handle, std::int64_t Offset);
     void OpenEmptied();
@@ -102,8 +128,12 @@ private:
     QString FPath;
     QByteArray FNativePath;
     std::atomic<int> FHandle{-1};
-    std::unique_ptr<char[]> FBuffer;
+    char *FBuffer = nullptr; // FHeap's, or the journal's
+    std::unique_ptr<char[]> FHeap;
     std::atomic<std::uint64_t> FSpan{0};
+    TJournal FJournal;
+    std::atomic<std::uint64_t> FNoMirror{0};
+    std::atomic<std::uint64_t> *FMirror = &FNoMirror; // the span in the journal's slot in force
     std::int64_t FOffset = 0; // where the file ends, as far as this object has written it
     int FCrashSlot = -1;
 };

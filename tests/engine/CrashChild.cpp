@@ -8,6 +8,10 @@
 //   throw   a format that does not fit its argument, raised out of the slot
 //   kill    nothing: after the event loop has turned it prints "ready" and
 //           waits to be killed
+//   hold    ordinary records only; then, still inside that turn, it prints
+//           "ready" and waits to be killed: its records are buffered
+//   resets  the same with AutoReset on and a log of 30,000 bytes at most,
+//           so that the log was started afresh several times on the way
 //   chain   a real fault, with a SIGSEGV handler of the application's own
 //           installed before the tracer started (it prints "own handler" and
 //           exits with 7)
@@ -54,17 +58,28 @@ int main(int argc, char **argv)
     if (mode == "optout")
         Orbalog::DisableCrashFlush();
     Orbalog::TTracing tracer;
+    if (mode == "resets") {
+        tracer.AutoReset = true;
+        tracer.MaxSizeTrace = 30000;
+    }
     tracer.StartTrace();
 
     QTimer::singleShot(0, [&] {
         for (int i = 0; i < records; ++i)
-            tracer.Trace(i % 10 == 9 && mode != "optout" ? 0 : 1, "record %d", i);
+            tracer.Trace(i % 10 == 9 && mode != "optout" && mode != "hold" && mode != "resets" ? 0 : 1, "record %d", i);
         if (mode == "optout") {
             struct sigaction now{};
             sigaction(SIGSEGV, nullptr, &now);
             const char text[] = "untouched\n";
             if (now.sa_handler == before.sa_handler && write(STDOUT_FILENO, text, sizeof text - 1) < 0)
                 std::_Exit(3);
+        }
+        if (mode == "hold" || mode == "resets") {
+            const char ready[] = "ready\n";
+            if (write(STDOUT_FILENO, ready, sizeof ready - 1) < 0)
+                std::_Exit(3);
+            for (;;)
+                pause();
         }
         if (mode == "segv" || mode == "chain" || mode == "optout") {
             void *page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -1,0 +1,279 @@
+// The log's journal: records buffered when the program was killed outright
+// are appended by the next start, whole, in order and once; a journal whose
+// owner runs is left alone; a damaged or foreign one is set aside and named
+// in the log, never applied and never a crash.
+
+#include "TracingFixture.h"
+
+#include <Orbalog/TTracing.h>
+#include <Orbalog/private/TTextFile.h>
+#include <Orbalog/private/TextJournal.h>
+#include <Orbalog/private/TraceFormat.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+using namespace Orbalog;
+
+namespace {
+
+// The numbers of the records "record N" a log holds, in file order.
+QList<int> recordsIn(const QByteArray &File)
+{
+    static const QRegularExpression line(QStringLiteral("^ *\\d+  record (\\d+)\\r$"),
+                                         QRegularExpression::MultilineOption);
+    QList<int> numbers;
+    for (auto match = line.globalMatch(QString::fromUtf8(File)); match.hasNext();)
+        numbers << match.next().captured(1).toInt();
+    return numbers;
+}
+
+QList<int> range(int From, int To)
+{
+    QList<int> numbers;
+    for (int i = From; i < To; ++i)
+        numbers << i;
+    return numbers;
+}
+
+// A child that traced Records ordinary records into Trace.log and waits,
+// inside that event-loop turn, to be killed.
+class HoldingChild
+{
+public:
+    HoldingChild(const QString &Folder, int Records)
+    {
+        FProcess.setWorkingDirectory(Folder);
+        FProcess.start(QStringLiteral(CRASH_CHILD), {QStringLiteral("hold"), QString::number(Records)});
+    }
+    ~HoldingChild()
+    {
+        if (FProcess.state() != QProcess::NotRunning)
+            Kill();
+    }
+    bool Ready()
+    {
+        return FProcess.waitForStarted(30000) && FProcess.waitForReadyRead(30000)
+               && FProcess.readAllStandardOutput() == "ready\n";
+    }
+    qint64 Pid() const { return FProcess.processId(); }
+    bool Kill() { return ::kill(pid_t(FProcess.processId()), SIGKILL) == 0 && FProcess.waitForFinished(30000); }
+
+private:
+    QProcess FProcess;
+};
+
+void Run(bool Restart, const QString &FileName = QStringLiteral("Trace.log"))
+{
+    TTracing tracer;
+    tracer.FileName = FileName;
+    if (Restart)
+        tracer.RestartTrace();
+    else
+        tracer.StartTrace();
+    tracer.Trace(1, "%s", "next run");
+    tracer.StopTrace();
+}
+
+const QString Journal = QStringLiteral("Trace.log.journal");
+
+} // namespace
+
+class JournalTest : public QObject
+{
+    Q_OBJECT
+
+    TracingFixture fx;
+
+    // Kills a child holding Records records in its buffer; false when it
+    // would not run.
+    bool killedHolding(int Records)
+    {
+        HoldingChild child(fx.path(QString()), Records);
+        return child.Ready() && child.Kill();
+    }
+
+private Q_SLOTS:
+    void init() { fx.setUp(); }
+    void cleanup() { fx.tearDown(); }
+
+    // 500 records lie in the buffer alone; 5000 overflow it, so that pieces
+    // of 64 KiB went out on the way and the last line in the file may be cut.
+    void killedMidTurnRecovers_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("buffered, StartTrace") << 500 << false;
+        QTest::newRow("buffered, RestartTrace") << 500 << true;
+        QTest::newRow("past the buffer, StartTrace") << 5000 << false;
+    }
+    void killedMidTurnRecovers()
+    {
+        QFETCH(int, records);
+        QFETCH(bool, restart);
+        QVERIFY(killedHolding(records));
+        // A line the kill cut counts as recovered.
+        const QByteArray left = fx.read("Trace.log");
+        const int before = recordsIn(left.left(left.lastIndexOf('\n') + 1)).size();
+        QVERIFY(before < records); // without the journal, these were lost
+        QVERIFY(QFile::exists(fx.path(Journal)));
+
+        Run(restart);
+        const QByteArray log = fx.read("Trace.log");
+        QCOMPARE(recordsIn(log), range(0, records));
+        const QByteArray recovered = QByteArray::fromStdString(TraceFormat::RecoveredText(records - before));
+        // The mark follows the last recovered record, before the new run's banner.
+        const qsizetype last = log.indexOf("  record " + QByteArray::number(records - 1) + "\r\n");
+        const qsizetype mark = log.indexOf(recovered);
+        QVERIFY2(last > 0 && mark > last, qPrintable(QStringLiteral("%1 %2 %3").arg(before).arg(last).arg(mark)));
+        QVERIFY(log.indexOf(QByteArray(TTracerEngine::Banner.data()), last) > mark);
+        QVERIFY(!QFile::exists(fx.path(Journal)));
+
+        // A second start finds nothing more.
+        Run(true);
+        const QByteArray again = fx.read("Trace.log");
+        QCOMPARE(recordsIn(again), range(0, records));
+        QCOMPARE(again.count("records recovered"), 1);
+    }
+
+    // A fresh start of an auto reset empties the log by putting a new file
+    // in its place: the journal follows it to the new file.
+    void journalFollowsAnAutoReset()
+    {
+        QProcess child;
+        child.setWorkingDirectory(fx.path(QString()));
+        child.start(QStringLiteral(CRASH_CHILD), {QStringLiteral("resets"), QStringLiteral("5000")});
+        QVERIFY(child.waitForStarted(30000) && child.waitForReadyRead(30000));
+        QCOMPARE(child.readAllStandardOutput(), QByteArray("ready\n"));
+        QCOMPARE(::kill(pid_t(child.processId()), SIGKILL), 0);
+        QVERIFY(child.waitForFinished(30000));
+        const QList<int> left = recordsIn(fx.read("Trace.log"));
+        QVERIFY(left.isEmpty() || left.last() < 4999);
+
+        Run(true);
+        const QList<int> records = recordsIn(fx.read("Trace.log"));
+        // The log holds the run since the last reset, up to the last record.
+        QVERIFY(!records.isEmpty() && records.size() < 5000);
+        QCOMPARE(records, range(records.first(), 5000));
+        QVERIFY(fx.read("Trace.log").contains("records recovered after the program ended"));
+    }
+
+    // A start killed while it appended a journal's bytes leaves the journal
+    // and a log that ends partway; the next start appends the rest only.
+    void interruptedRecoveryRepeatsAndLosesNothing()
+    {
+        QVERIFY(killedHolding(5000));
+        const QByteArray journal = fx.read(Journal);
+        const qsizetype before = fx.read("Trace.log").size();
+        Run(true);
+        const QByteArray whole = fx.read("Trace.log");
+        const qsizetype end = whole.indexOf("\r\n", whole.indexOf("  record 4999\r\n") + 2) + 2;
+        QVERIFY(end > before);
+        for (const qsizetype cut : {before + 1, (before + end) / 2, end - 1, end}) {
+            fx.write("Trace.log", whole.left(cut));
+            fx.write(Journal, journal);
+            Run(true);
+            const QByteArray log = fx.read("Trace.log");
+            QVERIFY2(log.left(end) == whole.left(end), qPrintable(QString::number(cut)));
+            QCOMPARE(recordsIn(log), range(0, 5000));
+            QVERIFY(!QFile::exists(fx.path(Journal)));
+        }
+    }
+
+    // While the process that owns a journal runs, another start leaves it as
+    // it is and keeps none of its own.
+    void liveJournalIsLeftAlone()
+    {
+        HoldingChild child(fx.path(QString()), 500);
+        QVERIFY(child.Ready());
+        const QByteArray journal = fx.read(Journal);
+        QVERIFY(journal.size() > 4096);
+        Run(true);
+        QCOMPARE(fx.read(Journal), journal);
+        QVERIFY(fx.read("Trace.log")
+                    .contains(QByteArray::fromStdString(TraceFormat::JournalInUseText(Journal, child.Pid()))));
+        QVERIFY(child.Kill());
+        // The other run wrote the log where the journal's bytes belonged:
+        // they no longer have their place, so the journal is set aside.
+        Run(true);
+        QVERIFY(!QFile::exists(fx.path(Journal)));
+        QVERIFY(QFile::exists(fx.path(Journal + ".bad")));
+        QVERIFY(fx.read("Trace.log").contains("set aside: the file was written by another since"));
+    }
+
+    void damagedOrForeignJournalIsSetAside_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("reason");
+        QTest::newRow("truncated") << "truncated" << QByteArray("shorter than its header");
+        QTest::newRow("garbage") << "garbage" << QByteArray("not a journal");
+        QTest::newRow("wrong magic") << "magic" << QByteArray("not a journal");
+        QTest::newRow("cut short") << "short" << QByteArray("a layout this version does not read, or cut short");
+        QTest::newRow("another log's") << "foreign" << QByteArray("it belongs to ");
+        QTest::newRow("log replaced") << "replaced" << QByteArray("the file at its name is another one now");
+    }
+    void damagedOrForeignJournalIsSetAside()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, reason);
+        QString log = QStringLiteral("Trace.log");
+        if (kind == "garbage") {
+            QByteArray bytes(4096 + int(TTextFile::BufferSize), '\0');
+            for (int i = 0; i < bytes.size(); ++i)
+                bytes[i] = char(i * 7 + 3);
+            fx.write(Journal, bytes);
+        } else {
+            QVERIFY(killedHolding(500));
+            QByteArray bytes = fx.read(Journal);
+            if (kind == "truncated")
+                bytes.truncate(100);
+            else if (kind == "magic")
+                bytes[0] = 'X';
+            else if (kind == "short")
+                bytes.chop(1);
+            if (kind == "foreign") {
+                log = QStringLiteral("Other.log");
+                QFile::remove(fx.path(Journal));
+            } else if (kind == "replaced") {
+                // Made while the old one still exists, so its inode differs.
+                fx.write(QStringLiteral("new.log"), "another file\r\n");
+                QVERIFY(std::rename(qPrintable(fx.path("new.log")), qPrintable(fx.path(log))) == 0);
+            }
+            fx.write(log + ".journal", bytes);
+        }
+        const QByteArray damaged = fx.read(log + ".journal");
+        Run(true, log);
+        const QByteArray text = fx.read(log);
+        QVERIFY2(text.contains("set aside: " + reason), text.constData());
+        QCOMPARE(fx.read(log + ".journal.bad"), damaged);
+        QVERIFY(!QFile::exists(fx.path(log + ".journal")));
+        QVERIFY(text.contains("  next run\r\n"));
+        QVERIFY(!text.contains("records recovered"));
+    }
+
+    // A run keeps its journal beside the log while it traces, and takes it
+    // away when it stops: a record still goes to the file at the end of the turn.
+    void journalLivesWithTheRun()
+    {
+        auto tracer = std::make_unique<TTracing>();
+        tracer->StartTrace();
+        QVERIFY(QFile::exists(fx.path(Journal)));
+        tracer->Trace(1, "record %d", 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(recordsIn(fx.read("Trace.log")), range(0, 1));
+        tracer->StopTrace();
+        QVERIFY(!QFile::exists(fx.path(Journal)));
+        tracer->StartTrace();
+        QVERIFY(QFile::exists(fx.path(Journal)));
+        tracer.reset(); // destroyed without stopping: the lines are written, the journal goes
+        QVERIFY(!QFile::exists(fx.path(Journal)));
+    }
+};
+
+QTEST_GUILESS_MAIN(JournalTest)
+#include "JournalTest.moc"
