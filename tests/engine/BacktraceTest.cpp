@@ -1,0 +1,218 @@
+// The backtrace: records above the trace level and within the backtrace level
+// kept in a ring, written as one block before an error record or at
+// DumpBacktrace, and nothing of it while it is off.
+
+#include <Orbalog/TTracing.h>
+#include <Orbalog/private/TraceFormat.h>
+
+#include "TracingFixture.h"
+
+#include <QTest>
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+long gAllocations = 0;
+}
+
+// Counts every allocation of this test program, for the no-allocation case.
+void *operator new(std::size_t size)
+{
+    ++gAllocations;
+    if (void *p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void *p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void *p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+using namespace Orbalog;
+
+namespace {
+
+std::string_view View(const QByteArray &Bytes)
+{
+    return {Bytes.constData(), std::size_t(Bytes.size())};
+}
+
+// The log read back through the format unit, a token a line: "n message" for
+// a record, "[n" and "]" for a block's ends, "| message" for a kept line.
+// Separators, and the records of the start and of the end, are left out.
+QByteArrayList Tokens(const QByteArray &Log)
+{
+    QByteArrayList tokens;
+    for (QByteArray line : Log.split('\n')) {
+        line.chop(1);
+        const std::string_view text = View(line);
+        if (const auto record = TraceFormat::ReadRecordLine(text)) {
+            const QByteArray message(record->Message.data(), qsizetype(record->Message.size()));
+            if (record->Number >= 2 && !message.startsWith("<<<<<<"))
+                tokens << QByteArray::number(record->Number) + ' ' + message;
+        } else if (const auto count = TraceFormat::ReadBacktraceBegin(text))
+            tokens << '[' + QByteArray::number(*count);
+        else if (TraceFormat::IsBacktraceEnd(text))
+            tokens << "]";
+        else if (const auto kept = TraceFormat::ReadBacktraceLine(text))
+            tokens << "| " + QByteArray(kept->Message.data(), qsizetype(kept->Message.size()));
+        else if (!line.isEmpty() && !TraceFormat::SeparatorText(text))
+            tokens << "? " + line;
+    }
+    return tokens;
+}
+
+} // namespace
+
+class BacktraceTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { F.setUp(); }
+    void cleanup() { F.tearDown(); }
+
+    void keepsTheRecordsBeforeAnError_data();
+    void keepsTheRecordsBeforeAnError();
+    void blockHasEachLineWithItsTime();
+    void dumpBacktraceWritesAndEmpties();
+    void keepingARecordAllocatesNothing();
+
+private:
+    TracingFixture F;
+};
+
+void BacktraceTest::keepsTheRecordsBeforeAnError_data()
+{
+    QTest::addColumn<int>("traceLevel");
+    QTest::addColumn<int>("backtraceLevel");
+    QTest::addColumn<int>("backtraceLines");
+    QTest::addColumn<QByteArrayList>("records"); // "level message"
+    QTest::addColumn<QByteArrayList>("log");
+
+    const QByteArrayList levels{"1 a", "2 b", "3 c", "4 d", "0 error"};
+    QTest::newRow("off by default") << 1 << 0 << 0 << levels << QByteArrayList{"2 a", "3 error"};
+    QTest::newRow("level without lines") << 1 << 3 << 0 << levels << QByteArrayList{"2 a", "3 error"};
+    QTest::newRow("lines without level") << 1 << 0 << 5 << levels << QByteArrayList{"2 a", "3 error"};
+    QTest::newRow("window above the trace level")
+        << 1 << 3 << 10 << levels << QByteArrayList{"2 a", "[2", "| b", "| c", "]", "3 error"};
+    QTest::newRow("backtrace level under the trace level")
+        << 2 << 1 << 10 << levels << QByteArrayList{"2 a", "3 b", "4 error"};
+    QTest::newRow("ring wraps round") << 0 << 5 << 3 << QByteArrayList{"1 a", "2 b", "1 c", "3 d", "1 e", "0 error"}
+                                      << QByteArrayList{"[3", "| c", "| d", "| e", "]", "2 error"};
+    QTest::newRow("emptied by the error")
+        << 1 << 2 << 4 << QByteArrayList{"2 a", "0 first", "0 second", "2 b", "1 c", "0 third"}
+        << QByteArrayList{"[1", "| a", "]", "2 first", "3 second", "4 c", "[1", "| b", "]", "5 third"};
+    QTest::newRow("system records call for nothing") << 1 << 2 << 4 << QByteArrayList{"2 a", "-1 system", "0 error"}
+                                                     << QByteArrayList{"2 system", "[1", "| a", "]", "3 error"};
+}
+
+void BacktraceTest::keepsTheRecordsBeforeAnError()
+{
+    QFETCH(int, traceLevel);
+    QFETCH(int, backtraceLevel);
+    QFETCH(int, backtraceLines);
+    QFETCH(QByteArrayList, records);
+    QFETCH(QByteArrayList, log);
+
+    TTracing tracer;
+    tracer.SetTraceLevel(quint16(traceLevel));
+    tracer.BacktraceLevel = quint16(backtraceLevel);
+    tracer.BacktraceLines = quint16(backtraceLines);
+    tracer.StartTrace();
+    for (const QByteArray &record : records) {
+        const qsizetype blank = record.indexOf(' ');
+        tracer.Trace(record.left(blank).toInt(), "%s", record.mid(blank + 1).constData());
+    }
+    tracer.StopTrace();
+    QCOMPARE(Tokens(F.read(QStringLiteral("Trace.log"))), log);
+    // The error file has no block.
+    QVERIFY(!F.read(QStringLiteral("Trace.ERR")).contains("Backtrace"));
+}
+
+// Byte for byte: the block between the error's separator and the record
+// before, each kept line under the time it was traced at.
+void BacktraceTest::blockHasEachLineWithItsTime()
+{
+    TTracing tracer;
+    tracer.BacktraceLevel = 2;
+    tracer.BacktraceLines = 8;
+    const QByteArray t1 = F.now();
+    tracer.StartTrace();
+    tracer.Trace(2, "Reading %d bytes", 12);
+    F.advance(1);
+    const QByteArray t2 = F.now();
+    tracer.Trace(2, "Short read");
+    F.advance(1);
+    const QByteArray t3 = F.now();
+    tracer.Trace(0, "Cannot parse header");
+    tracer.StopTrace();
+    QCOMPARE(
+        F.read(QStringLiteral("Trace.log")),
+        crlf({"------  " + t1 + " ------", "     0  " + QByteArray(TTracerEngine::Banner.data()),
+              "     1  <<<<<< Start Tracing >>>>>>", "------ Backtrace: 2 lines ------",
+              "      | " + t1 + " | Reading 12 bytes", "      | " + t2 + " | Short read", "------ Backtrace end ------",
+              "------  " + t3 + " ------", "     2  Cannot parse header", "     3  <<<<<< End Tracing >>>>>>"}));
+}
+
+void BacktraceTest::dumpBacktraceWritesAndEmpties()
+{
+    TTracing tracer;
+    tracer.BacktraceLevel = 3;
+    tracer.BacktraceLines = 2;
+    tracer.DumpBacktrace(); // outside a run: nothing, no failure
+    tracer.StartTrace();
+    tracer.DumpBacktrace(); // an empty ring writes no block
+    tracer.Trace(3, "kept");
+    tracer.DumpBacktrace();
+    tracer.DumpBacktrace(); // emptied by the first
+    tracer.Trace(1, "written");
+    tracer.Trace(2, "kept again");
+    tracer.BacktraceLines = 3; // a new size drops what was kept
+    tracer.Trace(2, "after the change");
+    tracer.DumpBacktrace();
+    tracer.StopTrace();
+    QCOMPARE(Tokens(F.read(QStringLiteral("Trace.log"))),
+             (QByteArrayList{"[1", "| kept", "]", "2 written", "[1", "| after the change", "]"}));
+
+    // A start empties what the run before kept.
+    tracer.StartTrace();
+    tracer.Trace(2, "of the first run");
+    tracer.StartTrace();
+    tracer.Trace(0, "error");
+    tracer.StopTrace();
+    QCOMPARE(Tokens(F.read(QStringLiteral("Trace.log"))), (QByteArrayList{"2 error"}));
+}
+
+void BacktraceTest::keepingARecordAllocatesNothing()
+{
+    TTracing tracer;
+    tracer.BacktraceLevel = 2;
+    tracer.BacktraceLines = 4;
+    tracer.StartTrace();
+    const QByteArray long_(2000, 'x'); // cut to the kept line's limit
+    tracer.Trace(2, "%s", long_.constData());
+    tracer.Trace(2, "Reading %d of %s", 1, "data.db");
+    const long before = gAllocations;
+    for (int i = 0; i < 10; ++i) {
+        tracer.Trace(2, "Reading %d of %s", i, "data.db");
+        tracer.Trace(2, "%s", long_.constData());
+    }
+    const long kept = gAllocations - before;
+    tracer.Trace(0, "error");
+    tracer.StopTrace();
+    QCOMPARE(kept, 0L);
+    const QByteArrayList log = Tokens(F.read(QStringLiteral("Trace.log")));
+    QCOMPARE(log.size(), 7);
+    QCOMPARE(log[0], QByteArray("[4"));
+    QCOMPARE(log[3], QByteArray("| Reading 9 of data.db"));
+    QCOMPARE(log[4].size(), qsizetype(TraceFormat::BacktraceLineLimit) - qsizetype(F.now().size()) - 9);
+}
+
+QTEST_GUILESS_MAIN(BacktraceTest)
+#include "BacktraceTest.moc"
