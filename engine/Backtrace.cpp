@@ -72,4 +72,35 @@ void TTracerEnginePrivate::WriteBacktrace()
     Grow(bytes);
 }
 
+// At a crash, before the log's buffer goes out: the newest kept lines that
+// the buffer has room for, as one block. Only when the crash happens on the
+// tracer's own thread, which then writes nothing else meanwhile; the ring is
+// read as it stands, with no call that is not async-signal-safe.
+void TTracerEnginePrivate::WriteBacktraceAtCrash(void *Engine, TTextFile &File) noexcept
+{
+    TTracerEnginePrivate &d = *static_cast<TTracerEnginePrivate *>(Engine);
+    if (d.FOwnerTag.load(std::memory_order_relaxed) != CurrentThreadTag())
+        return;
+    const std::size_t size = d.FBacktrace.size();
+    const std::size_t count = d.FBacktraceCount;
+    if (count == 0 || count > size)
+        return;
+    const auto kept
+        = [&](std::size_t i) -> const std::string & { return d.FBacktrace[(d.FBacktraceFirst + i) % size]; };
+    const std::size_t room = File.RoomAtCrash();
+    std::size_t need = BacktraceBeginText(static_cast<std::int32_t>(count)).Length + BacktraceEndLine.size() + 4;
+    std::size_t take = 0;
+    while (take < count && need + kept(count - 1 - take).size() + 2 <= room) {
+        need += kept(count - 1 - take).size() + 2;
+        ++take;
+    }
+    if (take == 0)
+        return;
+    File.PutAtCrash(BacktraceBeginText(static_cast<std::int32_t>(take)).View());
+    for (std::size_t i = count - take; i < count; ++i)
+        File.PutAtCrash(kept(i));
+    File.PutAtCrash(BacktraceEndLine);
+    d.FBacktraceCount = 0;
+}
+
 } // namespace Orbalog

@@ -75,9 +75,14 @@ TTracerEnginePrivate::TTracerEnginePrivate(TTracerEngine &Public, QObject *Sende
     , FOwnerTag(CurrentThreadTag())
     , FFastTag(CurrentThreadTag())
     , FAgent(std::make_unique<Agent>(*this, Sender))
-{}
+{
+    FTraceFile.SetCrashTail(&TTracerEnginePrivate::WriteBacktraceAtCrash, this);
+}
 
-TTracerEnginePrivate::~TTracerEnginePrivate() = default;
+TTracerEnginePrivate::~TTracerEnginePrivate()
+{
+    FTraceFile.SetCrashTail(nullptr, nullptr);
+}
 
 void TTracerEngine::SetVariationParts(TTraceDisplay *Display)
 {

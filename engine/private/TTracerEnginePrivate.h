@@ -115,6 +115,7 @@ public:
     void SizeBacktrace();
     void EmptyBacktrace();
     void WriteBacktrace();
+    static void WriteBacktraceAtCrash(void *Engine, TTextFile &File) noexcept;
     bool SeparatorDue(TTraceTimeText &Last, std::string &Line, std::string_view Prefix);
     void WriteSeparator(TTextFile &File, TTraceTimeText &Last, std::string_view Prefix, bool Count);
     void ShowSeparator(TTraceTimeText &Last, bool Held);

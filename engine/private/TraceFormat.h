@@ -208,11 +208,32 @@ inline constexpr std::string_view BacktraceTimeEnd = " | ";
 // be set aside once, at their full size.
 inline constexpr std::size_t BacktraceLineLimit = 512;
 
+// The begin line in a small buffer of its own: a crash handler writes it too.
+struct BacktraceBeginText
+{
+    char Text[64];
+    std::size_t Length = 0;
+
+    explicit BacktraceBeginText(std::int32_t Lines)
+    {
+        Put(BacktraceBeginPrefix);
+        Length = static_cast<std::size_t>(std::to_chars(Text + Length, Text + sizeof Text, Lines).ptr - Text);
+        Put(BacktraceBeginSuffix);
+    }
+    std::string_view View() const { return {Text, Length}; }
+
+private:
+    void Put(std::string_view Part)
+    {
+        for (const char c : Part)
+            Text[Length++] = c;
+    }
+};
+static_assert(BacktraceBeginPrefix.size() + 11 + BacktraceBeginSuffix.size() <= sizeof BacktraceBeginText::Text);
+
 inline void BacktraceBegin(std::string &Out, std::int32_t Lines)
 {
-    Out.assign(BacktraceBeginPrefix);
-    AppendNumber(Out, Lines, 0);
-    Out += BacktraceBeginSuffix;
+    Out.assign(BacktraceBeginText(Lines).View());
 }
 
 // "      | " date-and-time " | " message, cut to BacktraceLineLimit.

@@ -7,6 +7,7 @@
 
 #include "TracingFixture.h"
 
+#include <QProcess>
 #include <QTest>
 
 #include <cstdlib>
@@ -82,6 +83,7 @@ private slots:
     void blockHasEachLineWithItsTime();
     void dumpBacktraceWritesAndEmpties();
     void keepingARecordAllocatesNothing();
+    void crashWritesTheBacktrace();
 
 private:
     TracingFixture F;
@@ -212,6 +214,38 @@ void BacktraceTest::keepingARecordAllocatesNothing()
     QCOMPARE(log[0], QByteArray("[4"));
     QCOMPARE(log[3], QByteArray("| Reading 9 of data.db"));
     QCOMPARE(log[4].size(), qsizetype(TraceFormat::BacktraceLineLimit) - qsizetype(F.now().size()) - 9);
+}
+
+// A crash on the tracer's thread: the records of the turn under way, then the
+// newest kept lines as a block at the log's end.
+void BacktraceTest::crashWritesTheBacktrace()
+{
+    QProcess child;
+    child.setWorkingDirectory(F.path(QString()));
+    child.start(QStringLiteral(CRASH_CHILD), {QStringLiteral("backtrace"), QStringLiteral("20")});
+    QVERIFY(child.waitForFinished(30000));
+    QVERIFY2(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0,
+             child.readAllStandardError().constData());
+    QByteArrayList expected;
+    for (int i = 0; i < 20; i += 2)
+        expected << QByteArray::number(2 + i / 2) + " record " + QByteArray::number(i);
+    expected << "[5";
+    for (int i = 11; i < 20; i += 2)
+        expected << "| record " + QByteArray::number(i);
+    expected << "]";
+    QCOMPARE(Tokens(F.read(QStringLiteral("Trace.log"))), expected);
+
+    // The block went through the log's journal like any line: the next start
+    // finds it in the log already, and appends nothing twice.
+    const QByteArray crashed = F.read(QStringLiteral("Trace.log"));
+    TTracing tracer;
+    tracer.RestartTrace();
+    tracer.StopTrace();
+    const QByteArray log = F.read(QStringLiteral("Trace.log"));
+    QVERIFY(log.startsWith(crashed));
+    QVERIFY2(!log.mid(crashed.size()).contains("Journal") && !log.mid(crashed.size()).contains("recovered"),
+             log.mid(crashed.size()).constData());
+    QVERIFY(!QFile::exists(F.path(TraceFormat::JournalName(QStringLiteral("Trace.log")))));
 }
 
 QTEST_GUILESS_MAIN(BacktraceTest)
