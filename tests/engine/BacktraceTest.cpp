@@ -45,7 +45,8 @@ std::string_view View(const QByteArray &Bytes)
 
 // The log read back through the format unit, a token a line: "n message" for
 // a record, "[n" and "]" for a block's ends, "| message" for a kept line.
-// Separators, and the records of the start and of the end, are left out.
+// Separators, the lines of a dump after its header, and the records of the
+// start and of the end are left out.
 QByteArrayList Tokens(const QByteArray &Log)
 {
     QByteArrayList tokens;
@@ -53,7 +54,9 @@ QByteArrayList Tokens(const QByteArray &Log)
         line.chop(1);
         const std::string_view text = View(line);
         if (const auto record = TraceFormat::ReadRecordLine(text)) {
-            const QByteArray message(record->Message.data(), qsizetype(record->Message.size()));
+            QByteArray message(record->Message.data(), qsizetype(record->Message.size()));
+            if (message.startsWith("TraceBuffer: ")) // a dump's header, without the address
+                message.truncate(message.indexOf('['));
             if (record->Number >= 2 && !message.startsWith("<<<<<<"))
                 tokens << QByteArray::number(record->Number) + ' ' + message;
         } else if (const auto count = TraceFormat::ReadBacktraceBegin(text))
@@ -62,7 +65,7 @@ QByteArrayList Tokens(const QByteArray &Log)
             tokens << "]";
         else if (const auto kept = TraceFormat::ReadBacktraceLine(text))
             tokens << "| " + QByteArray(kept->Message.data(), qsizetype(kept->Message.size()));
-        else if (!line.isEmpty() && !TraceFormat::SeparatorText(text))
+        else if (!line.isEmpty() && !TraceFormat::SeparatorText(text) && !TraceFormat::IsDumpLine(text))
             tokens << "? " + line;
     }
     return tokens;
@@ -110,6 +113,8 @@ void BacktraceTest::keepsTheRecordsBeforeAnError_data()
     QTest::newRow("emptied by the error")
         << 1 << 2 << 4 << QByteArrayList{"2 a", "0 first", "0 second", "2 b", "1 c", "0 third"}
         << QByteArrayList{"[1", "| a", "]", "2 first", "3 second", "4 c", "[1", "| b", "]", "5 third"};
+    QTest::newRow("error dump") << 1 << 2 << 4 << QByteArrayList{"2 a", "0 dump"}
+                                << QByteArrayList{"[1", "| a", "]", "2 TraceBuffer: dump"};
     QTest::newRow("system records call for nothing") << 1 << 2 << 4 << QByteArrayList{"2 a", "-1 system", "0 error"}
                                                      << QByteArrayList{"2 system", "[1", "| a", "]", "3 error"};
 }
@@ -129,7 +134,11 @@ void BacktraceTest::keepsTheRecordsBeforeAnError()
     tracer.StartTrace();
     for (const QByteArray &record : records) {
         const qsizetype blank = record.indexOf(' ');
-        tracer.Trace(record.left(blank).toInt(), "%s", record.mid(blank + 1).constData());
+        const QByteArray message = record.mid(blank + 1);
+        if (message == "dump")
+            tracer.TraceBuffer(record.left(blank).toInt(), "TraceBuffer", "dump", nullptr, 0, -1, 0);
+        else
+            tracer.Trace(record.left(blank).toInt(), "%s", message.constData());
     }
     tracer.StopTrace();
     QCOMPARE(Tokens(F.read(QStringLiteral("Trace.log"))), log);
