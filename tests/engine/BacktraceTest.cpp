@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 namespace {
 long gAllocations = 0;
@@ -86,6 +87,7 @@ private slots:
     void blockHasEachLineWithItsTime();
     void dumpBacktraceWritesAndEmpties();
     void keepingARecordAllocatesNothing();
+    void keepsRecordsOfOtherThreads();
     void crashWritesTheBacktrace();
 
 private:
@@ -223,6 +225,25 @@ void BacktraceTest::keepingARecordAllocatesNothing()
     QCOMPARE(log[0], QByteArray("[4"));
     QCOMPARE(log[3], QByteArray("| Reading 9 of data.db"));
     QCOMPARE(log[4].size(), qsizetype(TraceFormat::BacktraceLineLimit) - qsizetype(F.now().size()) - 9);
+}
+
+// Records handed over from another thread are kept like the tracer's own, in
+// their order, when the tracer's thread takes them.
+void BacktraceTest::keepsRecordsOfOtherThreads()
+{
+    TTracing tracer;
+    tracer.BacktraceLevel = 2;
+    tracer.BacktraceLines = 3;
+    tracer.StartTrace();
+    std::thread worker([&] {
+        for (int i = 0; i < 5; ++i)
+            tracer.Trace(2, "worker %d", i);
+    });
+    worker.join();
+    tracer.Trace(0, "error");
+    tracer.StopTrace();
+    QCOMPARE(Tokens(F.read(QStringLiteral("Trace.log"))),
+             (QByteArrayList{"[3", "| worker 2", "| worker 3", "| worker 4", "]", "2 error"}));
 }
 
 // A crash on the tracer's thread: the records of the turn under way, then the
