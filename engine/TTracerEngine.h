@@ -84,9 +84,11 @@ public:
     quint16 FallBackAfterLine = 100;
     /// Keep the records above TraceLevel and not above BacktraceLevel, as
     /// lines each with its own time, in a ring of the last BacktraceLines
-    /// lines instead of dropping them. An error record, and DumpBacktrace,
-    /// write the ring into the log as one block (before the error record)
-    /// and empty it. Either at 0 (the default) keeps nothing.
+    /// lines instead of dropping them. An error record (a dump too), and
+    /// DumpBacktrace, write the ring into the log as one block (before the
+    /// error record) and empty it; so does a crash on the tracer's thread,
+    /// after the buffered records. Either at 0 (the default) keeps nothing.
+    /// Dumps are not kept.
     quint16 BacktraceLevel = 0;
     /// The lines the backtrace ring holds; the oldest gives way. The ring's
     /// memory is taken at the start and when this changes, never per record.
