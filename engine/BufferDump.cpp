@@ -69,6 +69,8 @@ void TTracerEnginePrivate::DumpBuffer(int Level, std::string_view Caption, std::
         ShowSeparator(Times().BufferWatch, true);
     const bool toLog = Level <= static_cast<int>(q.FTraceLevel);
     if (toLog) {
+        if (Level == 0)
+            WriteBacktrace(); // what led to the error, just before it
         WriteSeparator(FTraceFile, Times().BufferTrace, LogSeparatorPrefix, true);
         Grow(DumpOverhead);
         AddFallBackLines(3);

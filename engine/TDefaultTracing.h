@@ -46,6 +46,10 @@ class ORBALOG_CORE_EXPORT TDefaultTracing : public TComponent, public TTracerEng
     Q_PROPERTY(quint16 FallBackLevel MEMBER FallBackLevel)
     /// TTracerEngine::FallBackAfterLine.
     Q_PROPERTY(quint16 FallBackAfterLine MEMBER FallBackAfterLine)
+    /// TTracerEngine::BacktraceLevel.
+    Q_PROPERTY(quint16 BacktraceLevel MEMBER BacktraceLevel)
+    /// TTracerEngine::BacktraceLines.
+    Q_PROPERTY(quint16 BacktraceLines MEMBER BacktraceLines)
     /// TTracerEngine::TraceLevel and TTracerEngine::SetTraceLevel.
     Q_PROPERTY(quint16 TraceLevel READ TraceLevel WRITE SetTraceLevel NOTIFY TraceLevelChanged)
 

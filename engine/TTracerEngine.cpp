@@ -75,9 +75,14 @@ TTracerEnginePrivate::TTracerEnginePrivate(TTracerEngine &Public, QObject *Sende
     , FOwnerTag(CurrentThreadTag())
     , FFastTag(CurrentThreadTag())
     , FAgent(std::make_unique<Agent>(*this, Sender))
-{}
+{
+    FTraceFile.SetCrashTail(&TTracerEnginePrivate::WriteBacktraceAtCrash, this);
+}
 
-TTracerEnginePrivate::~TTracerEnginePrivate() = default;
+TTracerEnginePrivate::~TTracerEnginePrivate()
+{
+    FTraceFile.SetCrashTail(nullptr, nullptr);
+}
 
 void TTracerEngine::SetVariationParts(TTraceDisplay *Display)
 {
@@ -139,6 +144,16 @@ void TTracerEngine::CommitTrace()
     d->Commit();
 }
 
+void TTracerEngine::DumpBacktrace()
+{
+    d->CatchUp();
+    if (!d->FFilesOpen)
+        return;
+    TTracerEnginePrivate::ScratchScope scope(*d);
+    d->WriteBacktrace();
+    d->ScheduleFlush();
+}
+
 void TTracerEnginePrivate::Commit()
 {
     if (!FFilesOpen)
@@ -176,6 +191,7 @@ void TTracerEnginePrivate::StartTracing(quint16 Level)
         AssignFiles();
     if (Observed()) [[unlikely]]
         NotifyLogEnding();
+    EmptyBacktrace(); // what a run before kept is not this log's
     PrepareJournal();
     if (FLogKept)
         FTraceFile.Append();
@@ -210,6 +226,7 @@ void TTracerEnginePrivate::RestartTracing(quint16 Level)
         FEstimatedSize = q.GetTraceSize();
         AssignFiles();
     }
+    EmptyBacktrace();
     PrepareJournal();
     FTraceFile.Append();
     OpenJournal();

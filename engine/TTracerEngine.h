@@ -82,6 +82,17 @@ public:
     /// The number of log lines after which AutoFallBack acts (a dump counts
     /// its lines).
     quint16 FallBackAfterLine = 100;
+    /// Keep the records above TraceLevel and not above BacktraceLevel, as
+    /// lines each with its own time, in a ring of the last BacktraceLines
+    /// lines instead of dropping them. An error record (a dump too), and
+    /// DumpBacktrace, write the ring into the log as one block (before the
+    /// error record) and empty it; so does a crash on the tracer's thread,
+    /// after the buffered records. Either at 0 (the default) keeps nothing.
+    /// Dumps are not kept.
+    quint16 BacktraceLevel = 0;
+    /// The lines the backtrace ring holds; the oldest gives way. The ring's
+    /// memory is taken at the start and when this changes, never per record.
+    quint16 BacktraceLines = 0;
 
     /// After each record written to the log, once the policies have acted.
     TNotifyEvent OnTrace;
@@ -113,6 +124,10 @@ public:
     /// Hands every buffered record of both files to the system now (no fsync).
     /// Does nothing outside a run. Raises EInOutError.
     void CommitTrace();
+    /// Writes the backtrace ring into the log as one block and empties it
+    /// (see BacktraceLevel). Does nothing outside a run or with the ring
+    /// empty. Raises EInOutError.
+    void DumpBacktrace();
 
     /// One record: Trace(1, "Opening %s (%d)", name, n), formatted by Format's
     /// rules (<Orbalog/Format.h>).

@@ -117,6 +117,31 @@ std::optional<TErrorLine> ReadErrorLine(std::string_view Line)
     return TErrorLine{*errorLine, *record, Line.substr(at + 1)};
 }
 
+std::optional<std::int32_t> ReadBacktraceBegin(std::string_view Line)
+{
+    if (Line.size() <= BacktraceBeginPrefix.size() + BacktraceBeginSuffix.size()
+        || !Line.starts_with(BacktraceBeginPrefix) || !Line.ends_with(BacktraceBeginSuffix))
+        return std::nullopt;
+    const std::string_view digits = Line.substr(BacktraceBeginPrefix.size(), Line.size() - BacktraceBeginPrefix.size()
+                                                                                 - BacktraceBeginSuffix.size());
+    std::int32_t count = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+    if (error != std::errc() || end != digits.data() + digits.size() || count < 0)
+        return std::nullopt;
+    return count;
+}
+
+std::optional<TBacktraceLine> ReadBacktraceLine(std::string_view Line)
+{
+    if (!Line.starts_with(BacktraceLinePrefix))
+        return std::nullopt;
+    const std::string_view rest = Line.substr(BacktraceLinePrefix.size());
+    const std::size_t end = rest.find(BacktraceTimeEnd);
+    if (end == std::string_view::npos || end == 0)
+        return std::nullopt;
+    return TBacktraceLine{rest.substr(0, end), rest.substr(end + BacktraceTimeEnd.size())};
+}
+
 std::optional<TFoundRecord> FindRecord(std::string_view Text, std::int32_t Number)
 {
     std::optional<std::string_view> separator;

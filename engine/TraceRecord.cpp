@@ -69,6 +69,8 @@ void TTracerEnginePrivate::TraceErrorRecord(int Level, RecordText &Text)
     }
     if (!failure)
         FireTraceError();
+    if (Level == 0)
+        WriteBacktrace(); // what led to the error, just before it
     LogRecord(Level, Text);
     if (failure)
         std::rethrow_exception(failure);

@@ -66,6 +66,9 @@ constexpr TTraceSetting Settings[] = {
     Plain<&E::MaxSizeTrace>("MaxSizeTrace", Size, 1, Largest, "1000000", "MaxSizeTrace"),
     Plain<&E::FallBackAfterLine>("FallBackAfterLine", Level, 1, 65535, "100", "FallBackLine"),
     Plain<&E::RestartLevel>("RestartLevel", Level, 0, 255, "1", "RestartLevel"),
+    // Not offered by the options dialog: a program asks for a backtrace.
+    Plain<&E::BacktraceLevel>("BacktraceLevel", Level, 0, 255, "0", nullptr),
+    Plain<&E::BacktraceLines>("BacktraceLines", Level, 0, 65535, "0", nullptr),
     // The watch tracer starts at 0: errors and system records only.
     {"TraceLevel", Level, 0, 255, "1", false, "TraceLevel", GetTraceLevel, SetTraceLevel},
     {"WatchLevel", Level, 0, 255, "0", true, "WatchLevel"},

@@ -115,6 +115,22 @@ void TOrbalogHost::setFallBackAfterLine(int Value)
 {
     SetTracerSetting(FOrbalog->WatchTracer(), "FallBackAfterLine", Value);
 }
+int TOrbalogHost::BacktraceLevel() const
+{
+    return TracerSetting(FOrbalog->WatchTracer(), "BacktraceLevel").toInt();
+}
+void TOrbalogHost::setBacktraceLevel(int Value)
+{
+    SetTracerSetting(FOrbalog->WatchTracer(), "BacktraceLevel", Value);
+}
+int TOrbalogHost::BacktraceLines() const
+{
+    return TracerSetting(FOrbalog->WatchTracer(), "BacktraceLines").toInt();
+}
+void TOrbalogHost::setBacktraceLines(int Value)
+{
+    SetTracerSetting(FOrbalog->WatchTracer(), "BacktraceLines", Value);
+}
 int TOrbalogHost::LinesStored() const
 {
     return FOrbalog->GetLinesStored();

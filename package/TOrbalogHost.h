@@ -47,6 +47,10 @@ class ORBALOG_WIDGETS_EXPORT TOrbalogHost : public TComponentHost
     Q_PROPERTY(int FallBackLevel READ FallBackLevel WRITE setFallBackLevel)
     /// The window tracer's FallBackAfterLine (TTracerEngine::FallBackAfterLine).
     Q_PROPERTY(int FallBackAfterLine READ FallBackAfterLine WRITE setFallBackAfterLine)
+    /// The window tracer's BacktraceLevel (TTracerEngine::BacktraceLevel).
+    Q_PROPERTY(int BacktraceLevel READ BacktraceLevel WRITE setBacktraceLevel)
+    /// The window tracer's BacktraceLines (TTracerEngine::BacktraceLines).
+    Q_PROPERTY(int BacktraceLines READ BacktraceLines WRITE setBacktraceLines)
     /// The window tracer's LinesStored (TDefaultWatchTracing::LinesStored).
     Q_PROPERTY(int LinesStored READ LinesStored WRITE setLinesStored)
     /// The window tracer's TraceLevel (TTracerEngine::TraceLevel).
@@ -93,6 +97,10 @@ public:
     void setFallBackLevel(int Value); ///< Sets the window tracer's FallBackLevel.
     int FallBackAfterLine() const; ///< The window tracer's FallBackAfterLine.
     void setFallBackAfterLine(int Value); ///< Sets the window tracer's FallBackAfterLine.
+    int BacktraceLevel() const; ///< The window tracer's BacktraceLevel.
+    void setBacktraceLevel(int Value); ///< Sets the window tracer's BacktraceLevel.
+    int BacktraceLines() const; ///< The window tracer's BacktraceLines.
+    void setBacktraceLines(int Value); ///< Sets the window tracer's BacktraceLines.
     int LinesStored() const; ///< The window tracer's LinesStored.
     void setLinesStored(int Value); ///< Sets the window tracer's LinesStored.
     int TraceLevel() const; ///< The window tracer's TraceLevel.

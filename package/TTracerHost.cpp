@@ -108,6 +108,22 @@ void TTracerHost::setFallBackAfterLine(int Value)
 {
     SetTracerSetting(*FEngine, "FallBackAfterLine", Value);
 }
+int TTracerHost::BacktraceLevel() const
+{
+    return TracerSetting(*FEngine, "BacktraceLevel").toInt();
+}
+void TTracerHost::setBacktraceLevel(int Value)
+{
+    SetTracerSetting(*FEngine, "BacktraceLevel", Value);
+}
+int TTracerHost::BacktraceLines() const
+{
+    return TracerSetting(*FEngine, "BacktraceLines").toInt();
+}
+void TTracerHost::setBacktraceLines(int Value)
+{
+    SetTracerSetting(*FEngine, "BacktraceLines", Value);
+}
 int TTracerHost::TraceLevel() const
 {
     return TracerSetting(*FEngine, "TraceLevel").toInt();

@@ -46,6 +46,10 @@ public:
     void setFallBackLevel(int Value); ///< Sets FallBackLevel.
     int FallBackAfterLine() const; ///< TTracerEngine::FallBackAfterLine.
     void setFallBackAfterLine(int Value); ///< Sets FallBackAfterLine.
+    int BacktraceLevel() const; ///< TTracerEngine::BacktraceLevel.
+    void setBacktraceLevel(int Value); ///< Sets BacktraceLevel.
+    int BacktraceLines() const; ///< TTracerEngine::BacktraceLines.
+    void setBacktraceLines(int Value); ///< Sets BacktraceLines.
     int TraceLevel() const; ///< TTracerEngine::TraceLevel.
     void setTraceLevel(int Value); ///< Sets TraceLevel.
 

@@ -41,6 +41,10 @@ class ORBALOG_WIDGETS_EXPORT TTracingHost : public TTracerHost
     Q_PROPERTY(int FallBackLevel READ FallBackLevel WRITE setFallBackLevel)
     /// The tracer's FallBackAfterLine (TTracerEngine::FallBackAfterLine).
     Q_PROPERTY(int FallBackAfterLine READ FallBackAfterLine WRITE setFallBackAfterLine)
+    /// The tracer's BacktraceLevel (TTracerEngine::BacktraceLevel).
+    Q_PROPERTY(int BacktraceLevel READ BacktraceLevel WRITE setBacktraceLevel)
+    /// The tracer's BacktraceLines (TTracerEngine::BacktraceLines).
+    Q_PROPERTY(int BacktraceLines READ BacktraceLines WRITE setBacktraceLines)
     /// The tracer's TraceLevel (TTracerEngine::TraceLevel).
     Q_PROPERTY(int TraceLevel READ TraceLevel WRITE setTraceLevel)
 

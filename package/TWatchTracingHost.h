@@ -43,6 +43,10 @@ class ORBALOG_WIDGETS_EXPORT TWatchTracingHost : public TTracerHost
     Q_PROPERTY(int FallBackLevel READ FallBackLevel WRITE setFallBackLevel)
     /// The watch tracer's FallBackAfterLine (TTracerEngine::FallBackAfterLine).
     Q_PROPERTY(int FallBackAfterLine READ FallBackAfterLine WRITE setFallBackAfterLine)
+    /// The watch tracer's BacktraceLevel (TTracerEngine::BacktraceLevel).
+    Q_PROPERTY(int BacktraceLevel READ BacktraceLevel WRITE setBacktraceLevel)
+    /// The watch tracer's BacktraceLines (TTracerEngine::BacktraceLines).
+    Q_PROPERTY(int BacktraceLines READ BacktraceLines WRITE setBacktraceLines)
     /// The watch tracer's LinesStored (TDefaultWatchTracing::LinesStored).
     Q_PROPERTY(int LinesStored READ LinesStored WRITE setLinesStored)
     /// The watch tracer's TraceLevel (TTracerEngine::TraceLevel).

@@ -52,6 +52,10 @@ class ORBALOG_WIDGETS_EXPORT TDefaultWatchTracing : public TTraceMemo, public TT
     Q_PROPERTY(quint16 FallBackLevel MEMBER FallBackLevel)
     /// TTracerEngine::FallBackAfterLine.
     Q_PROPERTY(quint16 FallBackAfterLine MEMBER FallBackAfterLine)
+    /// TTracerEngine::BacktraceLevel.
+    Q_PROPERTY(quint16 BacktraceLevel MEMBER BacktraceLevel)
+    /// TTracerEngine::BacktraceLines.
+    Q_PROPERTY(quint16 BacktraceLines MEMBER BacktraceLines)
     /// LinesStored.
     Q_PROPERTY(quint16 LinesStored MEMBER LinesStored)
     /// TTracerEngine::TraceLevel and TTracerEngine::SetTraceLevel.

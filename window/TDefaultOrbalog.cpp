@@ -171,6 +171,22 @@ void TDefaultOrbalog::SetMaxLine(quint16 Value)
 {
     Tracer().FallBackAfterLine = Value;
 }
+quint16 TDefaultOrbalog::GetBacktraceLevel() const
+{
+    return Tracer().BacktraceLevel;
+}
+void TDefaultOrbalog::SetBacktraceLevel(quint16 Value)
+{
+    Tracer().BacktraceLevel = Value;
+}
+quint16 TDefaultOrbalog::GetBacktraceLines() const
+{
+    return Tracer().BacktraceLines;
+}
+void TDefaultOrbalog::SetBacktraceLines(quint16 Value)
+{
+    Tracer().BacktraceLines = Value;
+}
 quint16 TDefaultOrbalog::GetLinesStored() const
 {
     return Tracer().LinesStored;

@@ -69,6 +69,10 @@ class ORBALOG_WIDGETS_EXPORT TDefaultOrbalog : public TComponent
     Q_PROPERTY(quint16 FallBackLevel READ GetDefaultTraceLevel WRITE SetDefaultTraceLevel)
     /// TTracerEngine::FallBackAfterLine.
     Q_PROPERTY(quint16 FallBackAfterLine READ GetMaxLine WRITE SetMaxLine)
+    /// TTracerEngine::BacktraceLevel.
+    Q_PROPERTY(quint16 BacktraceLevel READ GetBacktraceLevel WRITE SetBacktraceLevel)
+    /// TTracerEngine::BacktraceLines.
+    Q_PROPERTY(quint16 BacktraceLines READ GetBacktraceLines WRITE SetBacktraceLines)
     /// TDefaultWatchTracing::LinesStored.
     Q_PROPERTY(quint16 LinesStored READ GetLinesStored WRITE SetLinesStored)
     /// TTracerEngine::TraceLevel.
@@ -116,6 +120,10 @@ public:
     void SetDefaultTraceLevel(quint16 Value); ///< Sets FallBackLevel.
     quint16 GetMaxLine() const; ///< FallBackAfterLine.
     void SetMaxLine(quint16 Value); ///< Sets FallBackAfterLine.
+    quint16 GetBacktraceLevel() const; ///< BacktraceLevel.
+    void SetBacktraceLevel(quint16 Value); ///< Sets BacktraceLevel.
+    quint16 GetBacktraceLines() const; ///< BacktraceLines.
+    void SetBacktraceLines(quint16 Value); ///< Sets BacktraceLines.
     quint16 GetLinesStored() const; ///< LinesStored.
     void SetLinesStored(quint16 Value); ///< Sets LinesStored.
     quint16 GetTraceLevel() const; ///< TraceLevel.

@@ -87,7 +87,8 @@ std::shared_ptr<spdlog::logger> fileLogger(const std::string &path, bool flushEa
 }
 
 template<class Record>
-double traceRun(const QString &path, bool commit, long records, Record record)
+double traceRun(const QString &path, bool commit, long records, Record record,
+                const std::function<void(Orbalog::TTracing &)> &setUp = {})
 {
     // The last run's log goes first: emptied by the tracer, its blocks would
     // be freed in the background during this run (spdlog's sink empties its
@@ -96,6 +97,8 @@ double traceRun(const QString &path, bool commit, long records, Record record)
     Orbalog::TTracing tracer;
     tracer.FileName = path;
     tracer.AlwaysCommit = commit;
+    if (setUp)
+        setUp(tracer);
     tracer.StartTrace();
     const double s = seconds([&] {
         for (long i = 0; i < records; ++i)
@@ -325,6 +328,24 @@ int main(int argc, char **argv)
     withAndWithout("journal, short message",
                    [](auto &t, long i) { t.Trace(1, "Hello logger: msg number %d", int(i)); });
     withAndWithout("journal, 400-byte text", [&](auto &t, long) { t.Trace(1, "%s", text); });
+
+    // The backtrace: a record kept and not written against the same record
+    // written; a record outside both levels with a backtrace on against one
+    // with none.
+    const auto keep = [](Orbalog::TTracing &t) {
+        t.BacktraceLevel = 2;
+        t.BacktraceLines = 1000;
+    };
+    const auto atLevel
+        = [](int level) { return [level](auto &t, long i) { t.Trace(level, "Hello logger: msg number %d", int(i)); }; };
+    const Result kept = bestOf([&] { return traceRun(log, false, records, atLevel(2), keep); },
+                               [&] { return traceRun(log, false, records, atLevel(1)); });
+    std::printf("%-34s kept    %10.0f rec/s   written %10.0f rec/s   cost %5.2fx\n", "backtrace, record kept",
+                records / kept.orbalog, records / kept.peer, kept.orbalog / kept.peer);
+    const Result outside = bestOf([&] { return traceRun(log, false, records, atLevel(3), keep); },
+                                  [&] { return traceRun(log, false, records, atLevel(3)); });
+    std::printf("%-34s on      %10.0f rec/s   off     %10.0f rec/s   cost %5.2fx\n", "backtrace, record outside both",
+                records / outside.orbalog, records / outside.peer, outside.orbalog / outside.peer);
 
     const auto committedTrace = [&] {
         return traceRun(log, true, committed,

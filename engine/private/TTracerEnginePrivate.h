@@ -106,6 +106,16 @@ public:
     void DumpRows(const unsigned char *Bytes, qint32 FromIndex, qint32 ToIndex, qint32 MarkIndex, bool ToLog,
                   bool ToDisplay);
     void Logged(int Level);
+    // The backtrace ring (Backtrace.cpp).
+    bool KeepsForBacktrace(int Level) const
+    {
+        return Level <= static_cast<int>(q.BacktraceLevel) && q.BacktraceLines != 0;
+    }
+    void KeepForBacktrace(RecordText &Text);
+    void SizeBacktrace();
+    void EmptyBacktrace();
+    void WriteBacktrace();
+    static void WriteBacktraceAtCrash(void *Engine, TTextFile &File) noexcept;
     bool SeparatorDue(TTraceTimeText &Last, std::string &Line, std::string_view Prefix);
     void WriteSeparator(TTextFile &File, TTraceTimeText &Last, std::string_view Prefix, bool Count);
     void ShowSeparator(TTraceTimeText &Last, bool Held);
@@ -217,6 +227,13 @@ public:
     bool FJournalDue = false;
 
     std::vector<TTraceObserver *> FObservers;
+
+    // The backtrace ring: BacktraceLines lines, each with room for the
+    // longest kept line, FBacktraceCount of them in use, the oldest at
+    // FBacktraceFirst.
+    std::vector<std::string> FBacktrace;
+    std::size_t FBacktraceFirst = 0;
+    std::size_t FBacktraceCount = 0;
 
     // Working texts, one set per nesting level (a handler or a reset may
     // trace while a record is under way), kept for reuse.

@@ -7,7 +7,8 @@
 // The log holds time separators ("------  " date-and-time " ------"),
 // records ("%6d  " and the message) and dumps (a header numbered like a
 // record, then a range line, a column header and rows, each beginning with
-// eight blanks). The error file holds its own separators ("------ ------ "
+// eight blanks) and backtrace blocks (records kept below the trace level,
+// each with its own time). The error file holds its own separators ("------ ------ "
 // date-and-time " ------"), records ("%6d:%6d ": its own line number, the
 // log record's number, then the message) and, for a dump, its header alone
 // under a separator in the log's form. Every line ends with CR LF.
@@ -193,6 +194,64 @@ inline void DumpRowLine(std::string &Out, std::int32_t Row, std::string_view Hex
     CutTo(Out, DumpLineLimit);
 }
 
+// The backtrace: records kept below the trace level, written as one block
+// before the record that called for them. A begin line with the count of kept
+// lines, the kept lines, an end line. No reader takes any of them for a
+// separator, a record or a dump line: a kept line has its own time and no
+// record number.
+inline constexpr std::string_view BacktraceBeginPrefix = "------ Backtrace: ";
+inline constexpr std::string_view BacktraceBeginSuffix = " lines ------";
+inline constexpr std::string_view BacktraceEndLine = "------ Backtrace end ------";
+inline constexpr std::string_view BacktraceLinePrefix = "      | ";
+inline constexpr std::string_view BacktraceTimeEnd = " | ";
+// A kept line is cut to this many characters, so that the ring's lines can
+// be set aside once, at their full size.
+inline constexpr std::size_t BacktraceLineLimit = 512;
+
+// The begin line in a small buffer of its own: a crash handler writes it too.
+struct BacktraceBeginText
+{
+    char Text[64];
+    std::size_t Length = 0;
+
+    explicit BacktraceBeginText(std::int32_t Lines)
+    {
+        Put(BacktraceBeginPrefix);
+        Length = static_cast<std::size_t>(std::to_chars(Text + Length, Text + sizeof Text, Lines).ptr - Text);
+        Put(BacktraceBeginSuffix);
+    }
+    std::string_view View() const { return {Text, Length}; }
+
+private:
+    void Put(std::string_view Part)
+    {
+        for (const char c : Part)
+            Text[Length++] = c;
+    }
+};
+static_assert(BacktraceBeginPrefix.size() + 11 + BacktraceBeginSuffix.size() <= sizeof BacktraceBeginText::Text);
+
+inline void BacktraceBegin(std::string &Out, std::int32_t Lines)
+{
+    Out.assign(BacktraceBeginText(Lines).View());
+}
+
+// "      | " date-and-time " | " message, cut to BacktraceLineLimit.
+inline void BacktraceLine(std::string &Out, std::string_view DateTime, std::string_view Message)
+{
+    Out.assign(BacktraceLinePrefix);
+    Out += DateTime;
+    Out += BacktraceTimeEnd;
+    const std::size_t room = BacktraceLineLimit > Out.size() ? BacktraceLineLimit - Out.size() : 0;
+    if (Message.size() <= room) {
+        Out += Message;
+        return;
+    }
+    // Cut through the message alone, never inside a character.
+    Out.append(Message.substr(0, room + 3));
+    CutTextTo(Out, BacktraceLineLimit);
+}
+
 // ---- reading: the viewer and the forwarder -------------------------------
 
 // Lines are given without their line end.
@@ -237,6 +296,21 @@ inline bool IsDumpLine(std::string_view Line)
 {
     return Line.starts_with(DumpIndent);
 }
+
+// The count a backtrace's begin line announces; nothing for any other line.
+ORBALOG_CORE_EXPORT std::optional<std::int32_t> ReadBacktraceBegin(std::string_view Line);
+inline bool IsBacktraceEnd(std::string_view Line)
+{
+    return Line == BacktraceEndLine;
+}
+
+struct TBacktraceLine
+{
+    std::string_view Time; // the date-and-time text (see ReadDateTime)
+    std::string_view Message;
+};
+// A kept line of a backtrace; nothing for any other line.
+ORBALOG_CORE_EXPORT std::optional<TBacktraceLine> ReadBacktraceLine(std::string_view Line);
 
 struct TFoundRecord
 {

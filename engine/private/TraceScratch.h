@@ -86,8 +86,11 @@ inline void TTracerEnginePrivate::TraceMessage(int Level, RecordText &Text)
         TraceErrorRecord(Level, Text);
         return;
     }
-    if (Level > static_cast<int>(q.FTraceLevel))
+    if (Level > static_cast<int>(q.FTraceLevel)) {
+        if (KeepsForBacktrace(Level)) [[unlikely]]
+            KeepForBacktrace(Text);
         return;
+    }
     LogRecord(Level, Text);
 }
 

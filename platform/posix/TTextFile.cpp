@@ -531,11 +531,41 @@ void TTextFile::CloseJournal()
 
 // ---- crash flush -------------------------------------------------------------
 
+void TTextFile::SetCrashTail(TCrashTail Tail, void *Context) noexcept
+{
+    FCrashTail.store(nullptr, std::memory_order_release);
+    FCrashTailContext.store(Context, std::memory_order_release);
+    FCrashTail.store(Tail, std::memory_order_release);
+}
+
+std::size_t TTextFile::RoomAtCrash() const noexcept
+{
+    if (FBuffer == nullptr || FHandle.load(std::memory_order_acquire) < 0)
+        return 0;
+    return BufferSize - Used(FSpan.load(std::memory_order_acquire));
+}
+
+// Published like a line of WriteLn, so a journal holds it too.
+bool TTextFile::PutAtCrash(std::string_view Line) noexcept
+{
+    if (Line.size() + 2 > RoomAtCrash())
+        return false;
+    const std::uint64_t span = FSpan.load(std::memory_order_acquire);
+    const std::size_t used = Used(span);
+    std::memcpy(FBuffer + used, Line.data(), Line.size());
+    FBuffer[used + Line.size()] = '\r';
+    FBuffer[used + Line.size() + 1] = '\n';
+    Publish(Span(Drained(span), used + Line.size() + 2));
+    return true;
+}
+
 void TTextFile::WriteAtCrash() noexcept
 {
     const int fd = FHandle.load(std::memory_order_acquire);
     if (fd < 0)
         return;
+    if (const TCrashTail tail = FCrashTail.load(std::memory_order_acquire))
+        tail(FCrashTailContext.load(std::memory_order_acquire), *this);
     const std::uint64_t span = FSpan.load(std::memory_order_acquire);
     std::size_t from = Drained(span);
     const std::size_t to = Used(span);

@@ -94,6 +94,17 @@ public:
     // async-signal-safe calls only: for fatal signal and terminate handlers.
     static void FlushAllAtCrash() noexcept;
 
+    // Lines the crash flush adds to this file's buffer before writing it out
+    // (the tracer's backtrace): Tail(Context, File) runs in the crash
+    // handler, so with async-signal-safe calls only, and hands its lines to
+    // PutAtCrash. Null for none; the owner clears it before Context goes.
+    using TCrashTail = void (*)(void *Context, TTextFile &File) noexcept;
+    void SetCrashTail(TCrashTail Tail, void *Context) noexcept;
+    // The room left in the buffer, line ends included, for the crash tail.
+    std::size_t RoomAtCrash() const noexcept;
+    // Line and CR LF into the buffer when they fit in RoomAtCrash; false when not.
+    bool PutAtCrash(std::string_view Line) noexcept;
+
 private:
     // The buffered bytes lie in [Drained, Used) of the buffer; what lies
     // before Drained has reached the system. Both in one word, so that the
@@ -136,6 +147,8 @@ private:
     std::atomic<std::uint64_t> *FMirror = &FNoMirror; // the span in the journal's slot in force
     std::int64_t FOffset = 0; // where the file ends, as far as this object has written it
     int FCrashSlot = -1;
+    std::atomic<TCrashTail> FCrashTail{nullptr};
+    std::atomic<void *> FCrashTailContext{nullptr};
 };
 
 // Installs, once, the handlers that write out every open text file at a

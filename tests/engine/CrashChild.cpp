@@ -15,6 +15,8 @@
 //   chain   a real fault, with a SIGSEGV handler of the application's own
 //           installed before the tracer started (it prints "own handler" and
 //           exits with 7)
+//   backtrace  a real fault, with a backtrace of 5 lines kept at level 2:
+//           the records alternate between level 1 and level 2, none an error
 //   optout  a real fault, the application having called DisableCrashFlush
 //           first (it prints "untouched" when the SIGSEGV handler is still
 //           the one it found); ordinary records only, so that nothing is
@@ -58,6 +60,10 @@ int main(int argc, char **argv)
     if (mode == "optout")
         Orbalog::DisableCrashFlush();
     Orbalog::TTracing tracer;
+    if (mode == "backtrace") {
+        tracer.BacktraceLevel = 2;
+        tracer.BacktraceLines = 5;
+    }
     if (mode == "resets") {
         tracer.AutoReset = true;
         tracer.MaxSizeTrace = 30000;
@@ -65,7 +71,9 @@ int main(int argc, char **argv)
     tracer.StartTrace();
 
     QTimer::singleShot(0, [&] {
-        for (int i = 0; i < records; ++i)
+        for (int i = 0; mode == "backtrace" && i < records; ++i)
+            tracer.Trace(1 + i % 2, "record %d", i);
+        for (int i = 0; mode != "backtrace" && i < records; ++i)
             tracer.Trace(i % 10 == 9 && mode != "optout" && mode != "hold" && mode != "resets" ? 0 : 1, "record %d", i);
         if (mode == "optout") {
             struct sigaction now{};
@@ -81,7 +89,7 @@ int main(int argc, char **argv)
             for (;;)
                 pause();
         }
-        if (mode == "segv" || mode == "chain" || mode == "optout") {
+        if (mode == "segv" || mode == "chain" || mode == "optout" || mode == "backtrace") {
             void *page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             *static_cast<volatile int *>(page) = 1;
         } else if (mode == "abort") {

@@ -40,6 +40,8 @@ private Q_SLOTS:
         saved.MaxSizeTrace = 123456;
         saved.FallBackAfterLine = 42;
         saved.FallBackLevel = 2;
+        saved.BacktraceLevel = 4;
+        saved.BacktraceLines = 300;
         saved.SetTraceLevel(9);
         saved.AutoDisabling = true;
         saved.SetDisableDate(date(30));
@@ -57,6 +59,8 @@ private Q_SLOTS:
         QCOMPARE(loaded.MaxSizeTrace, 123456);
         QCOMPARE(loaded.FallBackAfterLine, quint16(42));
         QCOMPARE(loaded.FallBackLevel, quint16(2));
+        QCOMPARE(loaded.BacktraceLevel, quint16(4));
+        QCOMPARE(loaded.BacktraceLines, quint16(300));
         QCOMPARE(loaded.TraceLevel(), quint16(9));
         QCOMPARE(loaded.DisableOnDate(), date(30));
         QCOMPARE(levelChanges, 1);
@@ -67,9 +71,10 @@ private Q_SLOTS:
         for (const QByteArray &line : lines.mid(1))
             keys << QString::fromUtf8(line.left(line.indexOf('='))).trimmed();
         QCOMPARE(lines.first().trimmed(), QByteArray("[Settings Test]"));
-        QCOMPARE(keys, (QStringList{"FileName", "AutoReset", "SaveOnError", "AutoFallBack", "AutoRestart",
-                                    "AutoDisabling", "AlwaysCommit", "FallBackLevel", "MaxSizeTrace",
-                                    "FallBackAfterLine", "RestartLevel", "TraceLevel", "DisableOnDate"}));
+        QCOMPARE(keys,
+                 (QStringList{"FileName", "AutoReset", "SaveOnError", "AutoFallBack", "AutoRestart", "AutoDisabling",
+                              "AlwaysCommit", "FallBackLevel", "MaxSizeTrace", "FallBackAfterLine", "RestartLevel",
+                              "BacktraceLevel", "BacktraceLines", "TraceLevel", "DisableOnDate"}));
     }
 
     void saveBeforeLoadUsesTheEmptySection()

@@ -60,10 +60,10 @@ private Q_SLOTS:
         QCOMPARE(TTracing::Banner.size(), std::size_t(80));
 
         // The designer lists and stores properties in this order.
-        const QStringList expected
-            = {"objectName",    "FileName",      "AutoRestart",       "AlwaysCommit", "DisableOnDate",
-               "AutoDisabling", "RestartLevel",  "AutoReset",         "MaxSizeTrace", "SaveOnError",
-               "AutoFallBack",  "FallBackLevel", "FallBackAfterLine", "TraceLevel"};
+        const QStringList expected = {"objectName",        "FileName",       "AutoRestart",    "AlwaysCommit",
+                                      "DisableOnDate",     "AutoDisabling",  "RestartLevel",   "AutoReset",
+                                      "MaxSizeTrace",      "SaveOnError",    "AutoFallBack",   "FallBackLevel",
+                                      "FallBackAfterLine", "BacktraceLevel", "BacktraceLines", "TraceLevel"};
         QStringList names;
         const QMetaObject *meta = tracer->metaObject();
         for (int i = 0; i < meta->propertyCount(); ++i)

@@ -85,6 +85,10 @@ private slots:
     void rejectsTimesTheSettingsCannotWrite();
     void findsRecordWithItsTime_data();
     void findsRecordWithItsTime();
+    void writesAndReadsBacktraceBlocks_data();
+    void writesAndReadsBacktraceBlocks();
+    void backtraceLinesPassForNothingElse_data();
+    void backtraceLinesPassForNothingElse();
     void namesKeptCopies_data();
     void namesKeptCopies();
     void readsWhatTheTracerWrites();
@@ -291,6 +295,90 @@ void TraceFormatTest::findsRecordWithItsTime()
     QCOMPARE(found->Time.has_value(), time.isValid());
     if (found->Time)
         QCOMPARE(*found->Time, time);
+}
+
+void TraceFormatTest::writesAndReadsBacktraceBlocks_data()
+{
+    QTest::addColumn<QByteArray>("time");
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("kept"); // the message as read back
+    QTest::newRow("plain") << QByteArray("03/07/2024 10:15:10") << QByteArray("Opening data.db")
+                           << QByteArray("      | 03/07/2024 10:15:10 | Opening data.db")
+                           << QByteArray("Opening data.db");
+    QTest::newRow("empty message") << QByteArray("03/07/2024 10:15:10") << QByteArray()
+                                   << QByteArray("      | 03/07/2024 10:15:10 | ") << QByteArray();
+    QTest::newRow("message like a kept line")
+        << QByteArray("2024-07-03 10:15:10.250") << QByteArray("a | b     1  c")
+        << QByteArray("      | 2024-07-03 10:15:10.250 | a | b     1  c") << QByteArray("a | b     1  c");
+    const QByteArray head("      | 03/07/2024 10:15:10 | ");
+    const QByteArray fits(int(TraceFormat::BacktraceLineLimit) - head.size(), 'x');
+    QTest::newRow("at the limit") << QByteArray("03/07/2024 10:15:10") << fits << head + fits << fits;
+    QTest::newRow("past the limit") << QByteArray("03/07/2024 10:15:10") << fits + "yz" << head + fits << fits;
+    // The cut falls inside "é" (two bytes): the line ends before it.
+    const QByteArray shortOne = fits.left(fits.size() - 1);
+    QTest::newRow("cut inside a character")
+        << QByteArray("03/07/2024 10:15:10") << shortOne + "\xc3\xa9z" << head + shortOne << shortOne;
+}
+
+void TraceFormatTest::writesAndReadsBacktraceBlocks()
+{
+    QFETCH(QByteArray, time);
+    QFETCH(QByteArray, message);
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, kept);
+
+    std::string out;
+    TraceFormat::BacktraceLine(out, View(time), View(message));
+    QCOMPARE(Bytes(out), line);
+    QVERIFY(out.size() <= TraceFormat::BacktraceLineLimit);
+    const auto read = TraceFormat::ReadBacktraceLine(out);
+    QVERIFY(read);
+    QCOMPARE(Bytes(read->Time), time);
+    QCOMPARE(Bytes(read->Message), kept);
+
+    for (const int count : {0, 7, 1000000}) {
+        TraceFormat::BacktraceBegin(out, count);
+        QCOMPARE(TraceFormat::ReadBacktraceBegin(out), std::optional<std::int32_t>(count));
+        QVERIFY(!TraceFormat::IsBacktraceEnd(out));
+    }
+    QVERIFY(TraceFormat::IsBacktraceEnd(TraceFormat::BacktraceEndLine));
+    QVERIFY(!TraceFormat::ReadBacktraceBegin(TraceFormat::BacktraceEndLine));
+}
+
+// The block's lines are no separator, record or dump line to any reader, and
+// their readers take no other line.
+void TraceFormatTest::backtraceLinesPassForNothingElse_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("backtrace"); // a line of the block
+    QTest::newRow("begin") << QByteArray("------ Backtrace: 12 lines ------") << true;
+    QTest::newRow("end") << QByteArray("------ Backtrace end ------") << true;
+    QTest::newRow("kept line") << QByteArray("      | 03/07/2024 10:15:10 | x") << true;
+    QTest::newRow("kept line, no time") << QByteArray("      |  | x") << false;
+    QTest::newRow("kept line, no time end") << QByteArray("      | 03/07/2024 10:15:10 x") << false;
+    QTest::newRow("begin without a count") << QByteArray("------ Backtrace:  lines ------") << false;
+    QTest::newRow("begin with a negative count") << QByteArray("------ Backtrace: -3 lines ------") << false;
+    QTest::newRow("begin with text") << QByteArray("------ Backtrace: 3x lines ------") << false;
+    QTest::newRow("log separator") << QByteArray("------  03/07/2024 10:15:10 ------") << false;
+    QTest::newRow("record") << QByteArray("     7  | 03/07/2024 10:15:10 | x") << false;
+    QTest::newRow("dump row") << QByteArray("        0000-[41 42 43 text") << false;
+}
+
+void TraceFormatTest::backtraceLinesPassForNothingElse()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, backtrace);
+    const std::string_view text = View(line);
+    const bool read = TraceFormat::ReadBacktraceBegin(text) || TraceFormat::IsBacktraceEnd(text)
+                      || TraceFormat::ReadBacktraceLine(text);
+    QCOMPARE(read, backtrace);
+    if (backtrace) {
+        QVERIFY(!TraceFormat::ReadRecordLine(text));
+        QVERIFY(!TraceFormat::ReadErrorLine(text));
+        QVERIFY(!TraceFormat::SeparatorText(text));
+        QVERIFY(!TraceFormat::IsDumpLine(text));
+    }
 }
 
 void TraceFormatTest::namesKeptCopies_data()

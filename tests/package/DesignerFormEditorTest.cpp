@@ -127,8 +127,9 @@ void DesignerFormEditorTest::propertyEditorEditsTheComponents()
     auto *watch = Host<TWatchTracingHost>("watchTracing");
     QDesignerPropertySheetExtension *sheet = Sheet(watch);
     QVERIFY(sheet);
-    for (const char *name : {"FileName", "ShowOnStart", "DisableOnDate", "RestartLevel", "MaxSizeTrace",
-                             "FallBackAfterLine", "LinesStored", "TraceLevel", "WatchLevel", "AutoScroll"}) {
+    for (const char *name :
+         {"FileName", "ShowOnStart", "DisableOnDate", "RestartLevel", "MaxSizeTrace", "FallBackAfterLine",
+          "BacktraceLevel", "BacktraceLines", "LinesStored", "TraceLevel", "WatchLevel", "AutoScroll"}) {
         const int index = sheet->indexOf(QString::fromLatin1(name));
         QVERIFY2(index >= 0 && sheet->isVisible(index), name);
         QCOMPARE(sheet->propertyGroup(index), QStringLiteral("Orbalog::TWatchTracingHost"));

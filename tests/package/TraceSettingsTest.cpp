@@ -138,8 +138,8 @@ private Q_SLOTS:
         }
     }
 
-    // The watch tracer's file holds all fifteen keys in the table's order
-    // (the file tracer's thirteen are pinned with the settings file's tests).
+    // The watch tracer's file holds all seventeen keys in the table's order
+    // (the file tracer's fifteen are pinned with the settings file's tests).
     void watchTracerSavesEveryKeyInOrder()
     {
         TWatchTracing watch;
@@ -150,7 +150,8 @@ private Q_SLOTS:
             keys << QString::fromUtf8(line.left(line.indexOf('='))).trimmed();
         QCOMPARE(keys, (QStringList{"FileName", "ShowOnStart", "AutoReset", "SaveOnError", "AutoFallBack",
                                     "AutoRestart", "AutoDisabling", "AlwaysCommit", "FallBackLevel", "MaxSizeTrace",
-                                    "FallBackAfterLine", "RestartLevel", "TraceLevel", "WatchLevel", "DisableOnDate"}));
+                                    "FallBackAfterLine", "RestartLevel", "BacktraceLevel", "BacktraceLines",
+                                    "TraceLevel", "WatchLevel", "DisableOnDate"}));
     }
 
     // Each control the table names is in the dialog, holds its value in its
@@ -171,7 +172,7 @@ private Q_SLOTS:
             }
             ++controls;
         }
-        QCOMPARE(controls, 14); // every setting but the file name
+        QCOMPARE(controls, 14); // every setting but the file name and the backtrace's two
     }
 };
 

@@ -82,11 +82,11 @@ private Q_SLOTS:
         QCOMPARE(watch->LinesStored, quint16(100));
         QVERIFY(watch->AutoScroll() && watch->ShowTrace && !watch->ShowOnStart);
 
-        const QStringList published
-            = {"Align",         "FileName",      "ShowOnStart",   "AutoRestart",       "AlwaysCommit",
-               "DisableOnDate", "AutoDisabling", "RestartLevel",  "AutoReset",         "MaxSizeTrace",
-               "SaveOnError",   "AutoFallBack",  "FallBackLevel", "FallBackAfterLine", "LinesStored",
-               "TraceLevel",    "WatchLevel",    "ShowTrace",     "AutoScroll"};
+        const QStringList published = {
+            "Align",         "FileName",          "ShowOnStart",    "AutoRestart",    "AlwaysCommit", "DisableOnDate",
+            "AutoDisabling", "RestartLevel",      "AutoReset",      "MaxSizeTrace",   "SaveOnError",  "AutoFallBack",
+            "FallBackLevel", "FallBackAfterLine", "BacktraceLevel", "BacktraceLines", "LinesStored",  "TraceLevel",
+            "WatchLevel",    "ShowTrace",         "AutoScroll"};
         const QMetaObject *meta = watch->metaObject();
         QStringList names;
         for (int i = TTraceMemo::staticMetaObject.superClass()->propertyCount(); i < meta->propertyCount(); ++i)

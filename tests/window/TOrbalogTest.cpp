@@ -115,9 +115,10 @@ void TOrbalogTest::publishedInOrder()
     for (int i = QObject::staticMetaObject.propertyCount(); i < meta.propertyCount(); ++i)
         names << QString::fromLatin1(meta.property(i).name());
     QCOMPARE(names,
-             QStringList({"FileName", "ShowOnStart", "AlwaysCommit", "DisableOnDate", "AutoDisabling", "AutoRestart",
-                          "RestartLevel", "AutoReset", "MaxSizeTrace", "SaveOnError", "AutoFallBack", "FallBackLevel",
-                          "FallBackAfterLine", "LinesStored", "TraceLevel", "WatchLevel", "ShowTrace", "AutoScroll"}));
+             QStringList({"FileName",     "ShowOnStart",   "AlwaysCommit",      "DisableOnDate",  "AutoDisabling",
+                          "AutoRestart",  "RestartLevel",  "AutoReset",         "MaxSizeTrace",   "SaveOnError",
+                          "AutoFallBack", "FallBackLevel", "FallBackAfterLine", "BacktraceLevel", "BacktraceLines",
+                          "LinesStored",  "TraceLevel",    "WatchLevel",        "ShowTrace",      "AutoScroll"}));
     for (int i = QObject::staticMetaObject.propertyCount(); i < meta.propertyCount(); ++i)
         QVERIFY(meta.property(i).isWritable() && meta.property(i).isDesignable() && meta.property(i).isStored());
 }
@@ -138,6 +139,8 @@ void TOrbalogTest::propertiesForward_data()
     QTest::newRow("AutoFallBack") << "AutoFallBack" << QVariant(true);
     QTest::newRow("FallBackLevel") << "FallBackLevel" << QVariant::fromValue(quint16(7));
     QTest::newRow("FallBackAfterLine") << "FallBackAfterLine" << QVariant::fromValue(quint16(65535));
+    QTest::newRow("BacktraceLevel") << "BacktraceLevel" << QVariant::fromValue(quint16(4));
+    QTest::newRow("BacktraceLines") << "BacktraceLines" << QVariant::fromValue(quint16(500));
     QTest::newRow("LinesStored") << "LinesStored" << QVariant::fromValue(quint16(0));
     QTest::newRow("TraceLevel") << "TraceLevel" << QVariant::fromValue(quint16(1000));
     QTest::newRow("WatchLevel") << "WatchLevel" << QVariant::fromValue(quint16(3));
