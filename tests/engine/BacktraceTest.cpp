@@ -14,26 +14,7 @@
 #include <new>
 #include <thread>
 
-namespace {
-long gAllocations = 0;
-}
-
-// Counts every allocation of this test program, for the no-allocation case.
-void *operator new(std::size_t size)
-{
-    ++gAllocations;
-    if (void *p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void *p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void *p, std::size_t) noexcept
-{
-    std::free(p);
-}
+#include <AllocationCounter.h>
 
 using namespace Orbalog;
 
@@ -211,12 +192,12 @@ void BacktraceTest::keepingARecordAllocatesNothing()
     const QByteArray long_(2000, 'x'); // cut to the kept line's limit
     tracer.Trace(2, "%s", long_.constData());
     tracer.Trace(2, "Reading %d of %s", 1, "data.db");
-    const long before = gAllocations;
+    const long before = AllocationCounter::Count;
     for (int i = 0; i < 10; ++i) {
         tracer.Trace(2, "Reading %d of %s", i, "data.db");
         tracer.Trace(2, "%s", long_.constData());
     }
-    const long kept = gAllocations - before;
+    const long kept = AllocationCounter::Count - before;
     tracer.Trace(0, "error");
     tracer.StopTrace();
     QCOMPARE(kept, 0L);

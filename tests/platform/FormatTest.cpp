@@ -13,30 +13,7 @@
 #include <variant>
 #include <vector>
 
-// Counts the allocations of this thread, so that a test can show a format
-// call that allocates nothing.
-namespace {
-thread_local long gAllocations = 0;
-}
-
-void *operator new(std::size_t size)
-{
-    ++gAllocations;
-    if (void *p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-void operator delete(void *p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void *p, std::size_t) noexcept
-{
-    std::free(p);
-}
+#include <AllocationCounter.h>
 
 using namespace Orbalog;
 using namespace std::string_literals;
@@ -411,12 +388,12 @@ void FormatTest::appendsWithoutAllocating()
     std::string out = "prefix ";
     out.reserve(256);
     const char *storage = out.data();
-    const long before = gAllocations;
+    const long before = AllocationCounter::Count;
     const FormatArg header[] = {7, caption, name, Address(0xA41C08)};
     const FormatArg values[] = {-1, 13, "ab", 2.25, 1e20, 1234.5};
     FormatTo(out, "%6d  %s: %s[%p]", header);
     FormatTo(out, " %x %02x %-5s| %.1f %g %n", values);
-    const long allocations = gAllocations - before;
+    const long allocations = AllocationCounter::Count - before;
     QCOMPARE(allocations, 0L);
     QCOMPARE(static_cast<const void *>(out.data()), static_cast<const void *>(storage));
     QCOMPARE(QByteArray::fromStdString(out), "prefix      7  Receive: Fr\xc3\xa4me[" + AddressText(0xA41C08)
