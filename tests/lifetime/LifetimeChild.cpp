@@ -22,6 +22,7 @@
 #include <Orbalog/TWatchTracing.h>
 #include <Orbalog/TWatchTracingHost.h>
 #include <Orbalog/private/TFindDialog.h>
+#include <Orbalog/private/TraceFormat.h>
 #ifdef ORBALOG_LIFETIME_FORWARD
 #include <Orbalog/TTraceForwarder.h>
 #endif
@@ -72,9 +73,12 @@ bool HasRecord(const QByteArray &Log, const QByteArray &Text)
     return Log.contains(Text + "\r\n") || Log.contains(Text + "  (");
 }
 
-// Every record traced must be in the log.
+// Every record traced must be in the log, and the log's journal gone with its
+// tracer: nothing was left for a next start to recover.
 int CheckRecords(const QString &Log, int Count = Records)
 {
+    if (QFile::exists(TraceFormat::JournalName(Log)))
+        return Fail(qPrintable(Log + QStringLiteral(" left its journal behind")));
     const QByteArray text = ReadFile(Log);
     for (int i = 1; i <= Count; ++i)
         if (!HasRecord(text, QByteArray("record ") + QByteArray::number(i)))
@@ -116,13 +120,14 @@ QWidget *AsWidget(QObject *Owner)
 }
 
 #ifdef ORBALOG_LIFETIME_FORWARD
-// A tracer and its forwarder with the same owner, the collector away.
+// A tracer and its forwarder with the same owner, the collector away; with
+// no owner, the forwarder owns the tracer, so that both go together.
 QObject *MakeForwarded(QObject *Owner, const char *Collector)
 {
-    auto *tracer = new TTracing(Owner);
+    auto *forwarder = new TTraceForwarder(Owner);
+    auto *tracer = new TTracing(Owner ? Owner : forwarder);
     tracer->FileName = QStringLiteral("forwarded.log");
     tracer->StartTrace();
-    auto *forwarder = new TTraceForwarder(Owner);
     forwarder->SetTracer(tracer);
     forwarder->SetCollector(QString::fromLatin1(Collector));
     forwarder->SetActive(true);
