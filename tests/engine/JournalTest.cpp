@@ -10,6 +10,7 @@
 #include <Orbalog/private/TextJournal.h>
 #include <Orbalog/private/TraceFormat.h>
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -254,6 +255,25 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(fx.path(log + ".journal")));
         QVERIFY(text.contains("  next run\r\n"));
         QVERIFY(!text.contains("records recovered"));
+    }
+
+    // A link planted at the journal's name, leading to a journal a killed run
+    // left elsewhere: never followed, neither to recover from nor to write
+    // into; it is set aside like any journal that cannot be read.
+    void plantedLinkIsNeitherReadNorWritten()
+    {
+        QVERIFY(killedHolding(500));
+        const QString elsewhere = fx.path("elsewhere.journal");
+        QVERIFY(QFile::rename(fx.path(Journal), elsewhere));
+        const QByteArray held = fx.read("elsewhere.journal");
+        QVERIFY(QFile::link(elsewhere, fx.path(Journal)));
+        Run(true);
+        const QByteArray text = fx.read("Trace.log");
+        QVERIFY2(text.contains("Journal Trace.log.journal set aside: "), text.constData());
+        QVERIFY(!text.contains("records recovered"));
+        QVERIFY(text.contains("  next run\r\n"));
+        QCOMPARE(fx.read("elsewhere.journal"), held);
+        QVERIFY(QFileInfo(fx.path(Journal + ".bad")).isSymLink());
     }
 
     // A run keeps its journal beside the log while it traces, and takes it
