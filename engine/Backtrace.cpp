@@ -19,6 +19,7 @@ void TTracerEnginePrivate::KeepForBacktrace(RecordText &Text)
         slot -= size;
     const std::string_view message = Text.Message();
     BacktraceLine(FBacktrace[slot], CurrentDateTimeText(), message);
+    FTraceFile.Journal().KeepBacktraceLine(FBacktrace[slot]);
     if (FBacktraceCount < size)
         ++FBacktraceCount;
     else if (++FBacktraceFirst == size)
@@ -37,12 +38,23 @@ void TTracerEnginePrivate::SizeBacktrace()
     // by the rest of one character.
     for (std::string &line : FBacktrace)
         line.reserve(BacktraceLineLimit + 4);
+    SizeJournalBacktrace();
+}
+
+// The journal keeps a copy of the ring, slot for slot, so that a process
+// killed outright leaves it for the next start.
+void TTracerEnginePrivate::SizeJournalBacktrace()
+{
+    TJournal &journal = FTraceFile.Journal();
+    if (journal.IsOpen() && journal.BacktraceSlots() != FBacktrace.size())
+        journal.SizeBacktrace(static_cast<std::uint32_t>(FBacktrace.size()));
 }
 
 void TTracerEnginePrivate::EmptyBacktrace()
 {
     FBacktraceFirst = 0;
     FBacktraceCount = 0;
+    FTraceFile.Journal().BacktraceWritten();
     if (FBacktrace.size() != q.BacktraceLines)
         SizeBacktrace();
 }
@@ -58,6 +70,9 @@ void TTracerEnginePrivate::WriteBacktrace()
     const std::size_t first = FBacktraceFirst;
     FBacktraceFirst = 0;
     FBacktraceCount = 0;
+    // The journal's copy stays until the block is in the buffer; a kill in
+    // between finds the block or the copy, not both.
+    FTraceFile.Journal().BacktraceWriting(FTraceFile.End());
     std::string &line = CurrentScratch().Line;
     BacktraceBegin(line, static_cast<std::int32_t>(count));
     FTraceFile.WriteLn(line);
@@ -69,6 +84,7 @@ void TTracerEnginePrivate::WriteBacktrace()
         bytes += static_cast<qint64>(kept.size());
     }
     FTraceFile.WriteLn(BacktraceEndLine);
+    FTraceFile.Journal().BacktraceWritten();
     Grow(bytes);
 }
 
@@ -96,10 +112,12 @@ void TTracerEnginePrivate::WriteBacktraceAtCrash(void *Engine, TTextFile &File) 
     }
     if (take == 0)
         return;
+    File.Journal().BacktraceWriting(File.End());
     File.PutAtCrash(BacktraceBeginText(static_cast<std::int32_t>(take)).View());
     for (std::size_t i = count - take; i < count; ++i)
         File.PutAtCrash(kept(i));
     File.PutAtCrash(BacktraceEndLine);
+    File.Journal().BacktraceWritten();
     d.FBacktraceCount = 0;
 }
 

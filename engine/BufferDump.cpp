@@ -151,29 +151,12 @@ void TTracerEnginePrivate::DumpRows(const unsigned char *Bytes, qint32 FromIndex
                                     bool ToLog, bool ToDisplay)
 {
     Scratch &work = CurrentScratch();
-    work.Part.clear();
-    work.Text.clear();
-    qint64 count = 0;
-    for (qint64 i = 0; i <= ToIndex; ++i) {
-        const auto index = static_cast<qint32>(i);
-        AppendDumpByte(work.Part, work.Text, Bytes[i], index, FromIndex, MarkIndex);
-        if (++count % DumpRowBytes != 0)
-            continue;
-        DumpRowLine(work.Line, index / DumpRowBytes, work.Part, work.Text);
-        DumpLine(work.Line, ToLog, ToDisplay, true);
-        if (ToLog)
-            AddFallBackLines(1);
-        work.Part.clear();
-        work.Text.clear();
-    }
-    if (count % DumpRowBytes == 0)
-        return;
-    CloseDumpRow(work.Part);
-    DumpRowLine(work.Line, static_cast<qint32>((static_cast<qint64>(ToIndex) + 1) / DumpRowBytes), work.Part,
-                work.Text);
-    DumpLine(work.Line, ToLog, ToDisplay, true);
-    if (ToLog)
-        AddFallBackLines(1);
+    TraceFormat::DumpRows(Bytes, FromIndex, ToIndex, MarkIndex, work.Part, work.Text, work.Line,
+                          [&](const std::string &Row) {
+                              DumpLine(Row, ToLog, ToDisplay, true);
+                              if (ToLog)
+                                  AddFallBackLines(1);
+                          });
 }
 
 } // namespace Orbalog

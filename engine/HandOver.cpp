@@ -15,6 +15,7 @@
 #include "TraceScratch.h"
 #include "TracerAgent.h"
 
+#include <Orbalog/DateTime.h>
 #include <Orbalog/Exception.h>
 
 #include <QCoreApplication>
@@ -106,10 +107,30 @@ void TTracerEnginePrivate::TraceBufferFromAnywhere(int Level, std::string_view C
 
 // Queues a copy of the record (into a slot that keeps the room of the
 // records it held before) and makes sure the tracer's thread will come for it.
-void TTracerEnginePrivate::HandOver(const HandedRecord &Record)
+// With a journal the record is kept there too until it is written, so that a
+// process killed meanwhile loses it not: the journal's region takes it under
+// the same lock, in the same order.
+void TTracerEnginePrivate::HandOver(HandedRecord &Record)
 {
+    Record.Time = Now();
     {
         const std::lock_guard<std::mutex> lock(FQueueMutex);
+        Record.Sequence = ++FHandedSequence;
+        if (TJournal &journal = FTraceFile.Journal(); journal.IsOpen()) {
+            TJournalHanded kept;
+            kept.Sequence = Record.Sequence;
+            kept.Time = Record.Time;
+            kept.Level = Record.Level;
+            kept.Dump = Record.Dump;
+            kept.Message = Record.Message;
+            kept.Name = Record.Name;
+            kept.Bytes = Record.Bytes;
+            kept.Address = reinterpret_cast<std::uintptr_t>(Record.Address);
+            kept.FromIndex = Record.FromIndex;
+            kept.ToIndex = Record.ToIndex;
+            kept.MarkIndex = Record.MarkIndex;
+            journal.PutHanded(kept);
+        }
         if (FIncomingCount == FIncoming.size())
             FIncoming.emplace_back();
         FIncoming[FIncomingCount++] = Record;
@@ -137,11 +158,15 @@ void TTracerEnginePrivate::TakeHandedOver()
     }
     for (std::size_t i = 0; i < count; ++i) {
         HandedRecord &record = FTaken[i];
+        // The journal learns where the record begins, then that it is in:
+        // a kill in between finds it in the buffer or in the region, once.
+        FTraceFile.Journal().HandedPending(record.Sequence, FTraceFile.End());
         try {
             WriteHandedOver(record);
         } catch (...) {
             KeepFailure(std::current_exception());
         }
+        FTraceFile.Journal().HandedTaken(record.Sequence);
         // A slot keeps the room of ordinary records, not that of a huge one.
         if (record.Message.capacity() > HugeRecord)
             std::string().swap(record.Message);

@@ -192,7 +192,7 @@ void TTracerEnginePrivate::StartTracing(quint16 Level)
     if (Observed()) [[unlikely]]
         NotifyLogEnding();
     EmptyBacktrace(); // what a run before kept is not this log's
-    PrepareJournal();
+    PrepareJournal(Level);
     if (FLogKept)
         FTraceFile.Append();
     else
@@ -227,7 +227,7 @@ void TTracerEnginePrivate::RestartTracing(quint16 Level)
         AssignFiles();
     }
     EmptyBacktrace();
-    PrepareJournal();
+    PrepareJournal(Level);
     FTraceFile.Append();
     OpenJournal();
     if (Observed()) [[unlikely]]
@@ -243,7 +243,7 @@ void TTracerEnginePrivate::RestartTracing(quint16 Level)
 void TTracerEnginePrivate::CloseTrace()
 {
     CloseOpenFiles();
-    FTraceFile.CloseJournal();
+    CloseJournal();
     FFilesOpen = false;
     FActive.store(false, std::memory_order_release);
     FResetStage = ResetStage::None;

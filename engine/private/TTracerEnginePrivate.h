@@ -84,7 +84,9 @@ public:
     void AssignFiles();
     // The log's journal (Journal.cpp): a journal left by a run that ended
     // without stopping is applied, then this run's is made.
-    void PrepareJournal();
+    void PrepareJournal(int Level);
+    std::string RecoveredText(const TJournalContents &Found, int Level);
+    void CloseJournal();
     void OpenJournal();
     void TraceJournalNotes();
 
@@ -113,6 +115,7 @@ public:
     }
     void KeepForBacktrace(RecordText &Text);
     void SizeBacktrace();
+    void SizeJournalBacktrace();
     void EmptyBacktrace();
     void WriteBacktrace();
     static void WriteBacktraceAtCrash(void *Engine, TTextFile &File) noexcept;
@@ -176,7 +179,7 @@ public:
     void TraceFromAnywhere(int Level, std::string_view Fmt, FormatArgs Args);
     void TraceBufferFromAnywhere(int Level, std::string_view Caption, std::string_view BufferName, const void *Buffer,
                                  qint32 FromIndex, qint32 ToIndex, qint32 MarkIndex);
-    void HandOver(const HandedRecord &Record);
+    void HandOver(HandedRecord &Record);
     void TakeHandedOver();
     void WriteHandedOver(HandedRecord &Record);
     void CatchUp();
@@ -251,6 +254,7 @@ public:
     std::mutex FQueueMutex;
     std::vector<HandedRecord> FIncoming; // FIncomingCount records, under FQueueMutex
     std::size_t FIncomingCount = 0;
+    std::uint64_t FHandedSequence = 0; // under FQueueMutex
     std::vector<HandedRecord> FTaken; // being written, on the tracer's thread
     bool FTaking = false;
     std::exception_ptr FFailure; // raised to the tracer's thread's next record
@@ -260,6 +264,8 @@ public:
 // a copy of the bytes), waiting for the tracer's thread to write it.
 struct TTracerEnginePrivate::HandedRecord
 {
+    std::uint64_t Sequence = 0; // in the order handed over, for the journal
+    double Time = 0; // when it was handed over
     int Level = 0;
     bool Dump = false;
     std::string Message; // a dump's caption

@@ -194,6 +194,32 @@ inline void DumpRowLine(std::string &Out, std::int32_t Row, std::string_view Hex
     CutTo(Out, DumpLineLimit);
 }
 
+// The rows of a dump of Bytes[0..ToIndex], each passed to Row(Line) once it
+// is complete; Hex, Text and Line are the caller's room.
+template<class RowSink>
+void DumpRows(const unsigned char *Bytes, std::int32_t FromIndex, std::int32_t ToIndex, std::int32_t MarkIndex,
+              std::string &Hex, std::string &Text, std::string &Line, RowSink &&Row)
+{
+    Hex.clear();
+    Text.clear();
+    std::int64_t count = 0;
+    for (std::int64_t i = 0; i <= ToIndex; ++i) {
+        const auto index = static_cast<std::int32_t>(i);
+        AppendDumpByte(Hex, Text, Bytes[i], index, FromIndex, MarkIndex);
+        if (++count % DumpRowBytes != 0)
+            continue;
+        DumpRowLine(Line, index / DumpRowBytes, Hex, Text);
+        Row(Line);
+        Hex.clear();
+        Text.clear();
+    }
+    if (count % DumpRowBytes == 0)
+        return;
+    CloseDumpRow(Hex);
+    DumpRowLine(Line, static_cast<std::int32_t>((static_cast<std::int64_t>(ToIndex) + 1) / DumpRowBytes), Hex, Text);
+    Row(Line);
+}
+
 // The backtrace: records kept below the trace level, written as one block
 // before the record that called for them. A begin line with the count of kept
 // lines, the kept lines, an end line. No reader takes any of them for a

@@ -320,7 +320,7 @@ void TTextFile::Adopt(int Handle, std::int64_t Offset)
     }
     // Nothing is pending while the journal learns which file it now serves.
     Rebase(FOffset, 0);
-    FJournal.SetFile(Handle);
+    FJournal.SetFile(Handle, Offset);
     FOffset = Offset;
     Rebase(FOffset, 0);
     FHandle.store(Handle, std::memory_order_release);
@@ -500,7 +500,7 @@ int TTextFile::OpenJournal(const QByteArray &JournalPath)
     if (const int code = FJournal.Create(JournalPath, FNativePath, BufferSize); code != 0)
         return code;
     FBuffer = FJournal.Buffer();
-    FJournal.SetFile(FHandle.load(std::memory_order_relaxed));
+    FJournal.SetFile(FHandle.load(std::memory_order_relaxed), FOffset);
     Rebase(FOffset, 0);
     return 0;
 }

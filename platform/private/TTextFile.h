@@ -89,6 +89,8 @@ public:
     void CloseJournal();
     bool HasJournal() const { return FJournal.IsOpen(); }
     const QByteArray &JournalPath() const { return FJournal.Path(); }
+    // The journal itself, for what its owner keeps there beside the buffer.
+    TJournal &Journal() { return FJournal; }
 
     // Writes the buffered bytes of every open text file of the process with
     // async-signal-safe calls only: for fatal signal and terminate handlers.
