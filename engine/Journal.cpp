@@ -108,10 +108,11 @@ std::string JournalRecordsText(const TJournalContents &Found, int Level, int Bac
         const auto lastNumber = [&](std::string_view Text) {
             std::size_t end = Text.size();
             while (end > 0 && number < 0) {
-                std::size_t begin = Text.rfind('\n', end - 1);
-                begin = begin == std::string_view::npos ? 0 : begin + 1;
-                std::string_view line = Text.substr(begin, end - begin);
-                while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+                const std::size_t stop = Text[end - 1] == '\n' ? end - 1 : end; // the line's own end
+                const std::size_t newline = stop == 0 ? std::string_view::npos : Text.rfind('\n', stop - 1);
+                const std::size_t begin = newline == std::string_view::npos ? 0 : newline + 1;
+                std::string_view line = Text.substr(begin, stop - begin);
+                if (!line.empty() && line.back() == '\r')
                     line.remove_suffix(1);
                 if (const auto record = TraceFormat::ReadRecordLine(line))
                     number = record->Number;

@@ -51,7 +51,9 @@ std::size_t ReadSmallFile(const char *Path, char *Out, std::size_t Size)
 
 // The start of process Pid in clock ticks since boot (field 22 of its
 // /proc stat, which follows the command name in parentheses); 0 when unknown.
-std::uint64_t StartTicks(std::int64_t Pid)
+// A process that has ended and waits for its parent to collect it (state Z
+// or X, field 3) has no memory left: it counts as ended (Ended).
+std::uint64_t StartTicks(std::int64_t Pid, bool *Ended = nullptr)
 {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%lld/stat", static_cast<long long>(Pid));
@@ -62,6 +64,8 @@ std::uint64_t StartTicks(std::int64_t Pid)
     if (at == nullptr)
         return 0;
     ++at; // the blank before field 3
+    if (Ended != nullptr)
+        *Ended = at[0] == ' ' && (at[1] == 'Z' || at[1] == 'X');
     for (int field = 3; field < 22 && at != nullptr; ++field)
         at = std::strchr(at + 1, ' ');
     return at == nullptr ? 0 : std::strtoull(at + 1, nullptr, 10);
@@ -85,7 +89,10 @@ bool OwnerAlive(const TJournalHeader &Header)
         return false;
     if (Header.Pid <= 0 || (::kill(static_cast<pid_t>(Header.Pid), 0) != 0 && errno == ESRCH))
         return false;
-    const std::uint64_t started = StartTicks(Header.Pid);
+    bool ended = false;
+    const std::uint64_t started = StartTicks(Header.Pid, &ended);
+    if (ended)
+        return false;
     // A process we may not look at is taken for the owner: better left alone.
     return started == 0 || started == Header.StartTicks;
 }

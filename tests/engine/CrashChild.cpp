@@ -17,6 +17,14 @@
 //           exits with 7)
 //   backtrace  a real fault, with a backtrace of 5 lines kept at level 2:
 //           the records alternate between level 1 and level 2, none an error
+//   handed  ordinary records 0..99 from the main thread, then RECORDS more
+//           from each of two threads in turn (handed over, not yet taken
+//           by the tracer's thread); then "ready", waiting to be killed
+//   keeps   records 0..RECORDS-1 alternating between level 1 and level 2,
+//           with a backtrace of 5 lines kept at level 2, then a worker
+//           thread hands over "worker 0" at level 2; then "ready", waiting
+//           to be killed
+//   thread-segv  as keeps, then a real fault on the worker thread
 //   optout  a real fault, the application having called DisableCrashFlush
 //           first (it prints "untouched" when the SIGSEGV handler is still
 //           the one it found); ordinary records only, so that nothing is
@@ -29,6 +37,8 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+
+#include <thread>
 
 #include <csignal>
 #include <cstdio>
@@ -60,7 +70,8 @@ int main(int argc, char **argv)
     if (mode == "optout")
         Orbalog::DisableCrashFlush();
     Orbalog::TTracing tracer;
-    if (mode == "backtrace") {
+    const bool keeps = mode == "keeps" || mode == "thread-segv";
+    if (mode == "backtrace" || keeps) {
         tracer.BacktraceLevel = 2;
         tracer.BacktraceLines = 5;
     }
@@ -70,7 +81,36 @@ int main(int argc, char **argv)
     }
     tracer.StartTrace();
 
+    const auto waitForKill = [] {
+        const char ready[] = "ready\n";
+        if (write(STDOUT_FILENO, ready, sizeof ready - 1) < 0)
+            std::_Exit(3);
+        for (;;)
+            pause();
+    };
     QTimer::singleShot(0, [&] {
+        if (mode == "handed") {
+            for (int i = 0; i < 100; ++i)
+                tracer.Trace(1, "record %d", i);
+            for (int from : {100, 100 + records})
+                std::thread([&tracer, from, records] {
+                    for (int i = from; i < from + records; ++i)
+                        tracer.Trace(1, "record %d", i);
+                }).join();
+            waitForKill();
+        }
+        if (keeps) {
+            for (int i = 0; i < records; ++i)
+                tracer.Trace(1 + i % 2, "record %d", i);
+            std::thread([&tracer, &mode] {
+                tracer.Trace(2, "%s", "worker 0");
+                if (mode == "thread-segv") {
+                    void *page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                    *static_cast<volatile int *>(page) = 1;
+                }
+            }).join();
+            waitForKill();
+        }
         for (int i = 0; mode == "backtrace" && i < records; ++i)
             tracer.Trace(1 + i % 2, "record %d", i);
         for (int i = 0; mode != "backtrace" && i < records; ++i)
@@ -82,13 +122,8 @@ int main(int argc, char **argv)
             if (now.sa_handler == before.sa_handler && write(STDOUT_FILENO, text, sizeof text - 1) < 0)
                 std::_Exit(3);
         }
-        if (mode == "hold" || mode == "resets") {
-            const char ready[] = "ready\n";
-            if (write(STDOUT_FILENO, ready, sizeof ready - 1) < 0)
-                std::_Exit(3);
-            for (;;)
-                pause();
-        }
+        if (mode == "hold" || mode == "resets")
+            waitForKill();
         if (mode == "segv" || mode == "chain" || mode == "optout" || mode == "backtrace") {
             void *page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             *static_cast<volatile int *>(page) = 1;

@@ -18,6 +18,9 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Orbalog;
 
@@ -47,11 +50,12 @@ QList<int> range(int From, int To)
 class HoldingChild
 {
 public:
-    HoldingChild(const QString &Folder, int Records)
+    HoldingChild(const QString &Folder, int Records, const QString &Mode = QStringLiteral("hold"))
     {
         FProcess.setWorkingDirectory(Folder);
-        FProcess.start(QStringLiteral(CRASH_CHILD), {QStringLiteral("hold"), QString::number(Records)});
+        FProcess.start(QStringLiteral(CRASH_CHILD), {Mode, QString::number(Records)});
     }
+    bool Crashed() { return FProcess.waitForFinished(30000) && FProcess.exitStatus() == QProcess::CrashExit; }
     ~HoldingChild()
     {
         if (FProcess.state() != QProcess::NotRunning)
@@ -140,6 +144,107 @@ private Q_SLOTS:
         const QByteArray again = fx.read("Trace.log");
         QCOMPARE(recordsIn(again), range(0, records));
         QCOMPARE(again.count("records recovered"), 1);
+    }
+
+    // A killed owner that its parent has not collected yet (a zombie) still
+    // answers to its process id, but holds nothing: its journal is applied.
+    void uncollectedOwnerCountsAsEnded()
+    {
+        int out[2];
+        QCOMPARE(::pipe(out), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const QByteArray folder = QFile::encodeName(fx.path(QString()));
+        posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
+        char *argv[]
+            = {const_cast<char *>(CRASH_CHILD), const_cast<char *>("hold"), const_cast<char *>("500"), nullptr};
+        pid_t pid = 0;
+        QCOMPARE(posix_spawn(&pid, CRASH_CHILD, &actions, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        char ready[6] = {};
+        const bool started = ::read(out[0], ready, sizeof ready) == 6;
+        ::close(out[0]);
+        ::kill(pid, SIGKILL);
+        // Ended, and not collected until the check below is done.
+        siginfo_t info = {};
+        ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT);
+        QVERIFY(started);
+        Run(true);
+        ::waitpid(pid, nullptr, 0);
+        QCOMPARE(recordsIn(fx.read("Trace.log")), range(0, 500));
+        QVERIFY(!QFile::exists(fx.path(Journal)));
+    }
+
+    // Records that other threads handed over, and the tracer's thread had
+    // not yet taken, come back after the buffer's, numbered on, in order.
+    void handedOverRecordsRecover()
+    {
+        HoldingChild child(fx.path(QString()), 300, QStringLiteral("handed"));
+        QVERIFY(child.Ready() && child.Kill());
+        QVERIFY(recordsIn(fx.read("Trace.log")).size() < 100);
+
+        Run(true);
+        const QByteArray log = fx.read("Trace.log");
+        QCOMPARE(recordsIn(log), range(0, 700));
+        QVERIFY(log.contains(QByteArray::fromStdString(TraceFormat::RecoveredText(700))));
+        // Numbered on from the records before them, each once.
+        QList<int> numbers;
+        for (const QByteArray &line : log.split('\n'))
+            if (const auto record
+                = TraceFormat::ReadRecordLine(line.chopped(line.endsWith('\r') ? 1 : 0).toStdString());
+                record && line.contains(" record "))
+                numbers << record->Number;
+        QCOMPARE(numbers.size(), 700);
+        for (int i = 1; i < numbers.size(); ++i)
+            QCOMPARE(numbers[i], numbers[i - 1] + 1);
+        QVERIFY(!QFile::exists(fx.path(Journal)));
+    }
+
+    // The backtrace lives in the journal too: after a kill, and after a crash
+    // on a thread that is not the tracer's (whose handler cannot touch the
+    // ring), the next start writes it as its block, with the record handed
+    // over for it, before the mark of the recovery.
+    void backtraceSurvives_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("killed") << "keeps";
+        QTest::newRow("crash on another thread") << "thread-segv";
+    }
+    void backtraceSurvives()
+    {
+        QFETCH(QString, mode);
+        HoldingChild child(fx.path(QString()), 20, mode);
+        if (mode == "keeps")
+            QVERIFY(child.Ready() && child.Kill());
+        else
+            QVERIFY(child.Crashed());
+        QVERIFY(!fx.read("Trace.log").contains("Backtrace"));
+
+        {
+            TTracing tracer;
+            tracer.FileName = QStringLiteral("Trace.log");
+            tracer.BacktraceLevel = 2;
+            tracer.BacktraceLines = 10;
+            tracer.RestartTrace();
+            tracer.StopTrace();
+        }
+        const QByteArray log = fx.read("Trace.log");
+        const qsizetype begin = log.indexOf("------ Backtrace: 6 lines ------\r\n");
+        QVERIFY2(begin > 0, log.right(800).constData());
+        const QList<QByteArray> lines = log.mid(begin).split('\n').mid(1, 7);
+        const char *kept[] = {"record 11", "record 13", "record 15", "record 17", "record 19", "worker 0"};
+        for (int i = 0; i < 6; ++i) {
+            const std::string text = lines[i].chopped(1).toStdString();
+            const auto line = TraceFormat::ReadBacktraceLine(text);
+            QVERIFY2(line && line->Message == kept[i], lines[i].constData());
+        }
+        QCOMPARE(lines[6], QByteArray(TraceFormat::BacktraceEndLine.data()) + '\r');
+        QVERIFY(log.indexOf("records recovered after the program ended", begin) > begin);
+        QCOMPARE(log.count("------ Backtrace"), 2);
+        QCOMPARE(recordsIn(log), QList<int>({0, 2, 4, 6, 8, 10, 12, 14, 16, 18}));
     }
 
     // A fresh start of an auto reset empties the log by putting a new file
