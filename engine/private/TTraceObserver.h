@@ -62,6 +62,10 @@ public:
     // A run begins: its log is open.
     virtual void RunStarted(const TLogRun &Run) = 0;
     virtual void Logged(const TLoggedRecord &Record) = 0;
+    // A backtrace block reached the log after the last record logged and
+    // before the next; the log ends at LogEnd after it (see TraceFormat.h
+    // for its lines). The block is no record: it takes no number.
+    virtual void BacktraceLogged(std::int64_t LogEnd);
     // What the log's buffer holds is about to go to its file: by the end of
     // an event-loop turn that logged records, at a commit, after an error or
     // system record, and before the log is closed. An observer that gathers
