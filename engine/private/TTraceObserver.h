@@ -1,8 +1,8 @@
 #pragma once
-// A follower of a tracer's log: told of every record and dump once it has
-// reached the log, and of every run that begins. The forwarder stands on it to
-// ship a tracer's records to a log collector; nothing in the engine depends on
-// what an observer does.
+// A follower of a tracer's log: told of every record, dump and backtrace block
+// once it has reached the log, and of every run that begins. The forwarder
+// stands on it to ship a tracer's records to a log collector; nothing in the
+// engine depends on what an observer does.
 //
 // The engine calls its observers on the tracer's thread, in the order things
 // reach the log. With none attached, the trace path pays one test. An observer
