@@ -75,17 +75,18 @@ void TTracerEnginePrivate::WriteBacktrace()
     FTraceFile.Journal().BacktraceWriting(FTraceFile.End());
     std::string &line = CurrentScratch().Line;
     BacktraceBegin(line, static_cast<std::int32_t>(count));
-    FTraceFile.WriteLn(line);
+    WriteBacktraceLine(line);
     qint64 bytes = static_cast<qint64>(line.size() + BacktraceEndLine.size());
     const std::size_t size = FBacktrace.size();
     for (std::size_t i = 0; i < count; ++i) {
         const std::string &kept = FBacktrace[(first + i) % size];
-        FTraceFile.WriteLn(kept);
+        WriteBacktraceLine(kept);
         bytes += static_cast<qint64>(kept.size());
     }
-    FTraceFile.WriteLn(BacktraceEndLine);
+    WriteBacktraceLine(BacktraceEndLine);
     FTraceFile.Journal().BacktraceWritten();
     Grow(bytes);
+    BacktraceWritten();
 }
 
 // At a crash, before the log's buffer goes out: the newest kept lines that

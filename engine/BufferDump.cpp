@@ -63,14 +63,15 @@ void TTracerEnginePrivate::DumpBuffer(int Level, std::string_view Caption, std::
             FireTraceError();
     }
 
+    // What led to the error, just before it (in the display as well).
+    if (Level == 0)
+        WriteBacktrace();
     const bool toDisplay = FDisplay && FDisplay->Shows(Level);
     Scratch &work = CurrentScratch();
     if (toDisplay)
         ShowSeparator(Times().BufferWatch, true);
     const bool toLog = Level <= static_cast<int>(q.FTraceLevel);
     if (toLog) {
-        if (Level == 0)
-            WriteBacktrace(); // what led to the error, just before it
         WriteSeparator(FTraceFile, Times().BufferTrace, LogSeparatorPrefix, true);
         Grow(DumpOverhead);
         AddFallBackLines(3);

@@ -1,5 +1,6 @@
 // The observers of a tracer's log (see TTraceObserver.h).
 
+#include <Orbalog/private/TTraceDisplay.h>
 #include <Orbalog/private/TTraceObserver.h>
 #include <Orbalog/private/TTracerEnginePrivate.h>
 
@@ -11,6 +12,8 @@
 namespace Orbalog {
 
 TTraceObserver::~TTraceObserver() = default;
+
+void TTraceObserver::BacktraceLogged(std::int64_t) {}
 
 void AttachTraceObserver(TTracerEngine &Engine, TTraceObserver *Observer)
 {
@@ -70,6 +73,25 @@ void TTracerEnginePrivate::NotifyFlushed()
 {
     for (TTraceObserver *observer : FObservers)
         observer->Flushed();
+}
+
+void TTracerEnginePrivate::WriteBacktraceLine(std::string_view Line)
+{
+    FTraceFile.WriteLn(Line);
+    // Shown where the record that calls for the block is shown: an error.
+    if (FDisplay && FDisplay->Shows(0))
+        FDisplay->Show(Line, false);
+}
+
+void TTracerEnginePrivate::BacktraceWritten()
+{
+    if (FDisplay)
+        FDisplay->TrimShown();
+    if (!Observed()) [[likely]]
+        return;
+    const std::int64_t end = FTraceFile.End();
+    for (TTraceObserver *observer : FObservers)
+        observer->BacktraceLogged(end);
 }
 
 void TTracerEnginePrivate::NotifyEngineGone()

@@ -51,7 +51,8 @@ void TTracerEnginePrivate::ShowRecord(RecordText &Text)
     FDisplay->TrimShown();
 }
 
-// An error or system record: its copy in the error file, then the log record.
+// An error or system record: its copy in the error file, then the log record,
+// shown just before it.
 // The log takes it also when the error file does not (never created at the
 // start, a write refused): an error is an error of the log all the same, and
 // counts for the auto reset's copy. The failure raises once the record is in
@@ -71,6 +72,8 @@ void TTracerEnginePrivate::TraceErrorRecord(int Level, RecordText &Text)
         FireTraceError();
     if (Level == 0)
         WriteBacktrace(); // what led to the error, just before it
+    if (FDisplay && FDisplay->Shows(Level))
+        ShowRecord(Text);
     LogRecord(Level, Text);
     if (failure)
         std::rethrow_exception(failure);

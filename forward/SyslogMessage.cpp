@@ -70,7 +70,7 @@ void AppendStructuredData(std::string &Out, const TSource &Source, const TRecord
 {
     Out += '[';
     Out += SdId;
-    Out += " rec=\"";
+    Out += Record.Backtrace ? " before=\"" : " rec=\"";
     AppendNumber(Out, Record.Number);
     Out += '"';
     if (Record.Level) {
@@ -81,6 +81,11 @@ void AppendStructuredData(std::string &Out, const TSource &Source, const TRecord
     Out += " file=\"";
     Out += Source.LogFile;
     Out += "\"]";
+}
+
+Severity SeverityFor(const TRecordFields &Record)
+{
+    return Record.Backtrace ? Severity::Debug : SeverityOf(Record.Level);
 }
 
 void AppendHeader(std::string &Out, Severity Level, std::optional<std::int64_t> Micros, const TSource &Source,
@@ -218,7 +223,10 @@ void AppendUtf8(std::string &Out, std::string_view Bytes)
 
 void AppendRecord(std::string &Out, const TSource &Source, const TRecordFields &Record)
 {
-    AppendHeader(Out, SeverityOf(Record.Level), Record.Micros, Source, Record.Dump ? "DUMP" : "TRACE");
+    AppendHeader(Out, SeverityFor(Record), Record.Micros, Source,
+                 Record.Backtrace ? "BACKTRACE"
+                 : Record.Dump    ? "DUMP"
+                                  : "TRACE");
     AppendStructuredData(Out, Source, Record);
     Out += ' ';
     Out += Bom;
@@ -255,7 +263,7 @@ void AppendLostNotice(std::string &Out, const TSource &Source, std::int64_t Micr
 void AppendLocal(std::string &Out, const TSource &Source, const TRecordFields &Record)
 {
     Out += '<';
-    AppendNumber(Out, Pri(SeverityOf(Record.Level)));
+    AppendNumber(Out, Pri(SeverityFor(Record)));
     Out += '>';
     std::int64_t micros = Record.Micros.value_or(0);
     if (!Record.Micros)
@@ -277,6 +285,8 @@ void AppendLocal(std::string &Out, const TSource &Source, const TRecordFields &R
     Out += '[';
     Out += Source.ProcId;
     Out += "]: ";
+    if (Record.Backtrace)
+        Out += BacktraceMark;
     AppendUtf8(Out, Record.Text);
 }
 

@@ -147,6 +147,25 @@ void TForwardProducer::Logged(const TLoggedRecord &Record)
     FQueue->Publish();
 }
 
+// The block's place in the ring, between the records around it. Where the
+// log stands for the run is still where its last record ends: a run sealed
+// now ends there, and records left out are read back up to there.
+void TForwardProducer::BacktraceLogged(std::int64_t LogEnd)
+{
+    if (!FRun) [[unlikely]]
+        return;
+    TQueuedRecord *entry = FQueue->Reserve(std::string_view());
+    if (entry == nullptr) [[unlikely]]
+        return; // the ring is full: the records after the block are left out as a rule, and the
+                // reader, taking them from the log, meets the block there
+    entry->Run = FRun->Id;
+    entry->Number = FLastNumber + 1;
+    entry->Micros = CoarseNowMicros();
+    entry->LogEnd = LogEnd;
+    entry->Flags |= TQueuedRecord::BacktraceFlag;
+    FQueue->Publish();
+}
+
 void TForwardProducer::TellDropped()
 {
     FDropsUntold = 0;

@@ -43,6 +43,7 @@ void TLogReader::Forget()
     FBytes.clear();
     FSeparatorMicros.reset();
     FSeparatorAt = -1;
+    FBlockAt = -1;
 }
 
 // Reads from Offset on, enough for at least one whole line when the file
@@ -91,21 +92,49 @@ TLogReader::TStatus TLogReader::Read(const TFileReader &File, std::int64_t Offse
     // was skipped since: the reader went on from where it stopped.
     const bool continuing = &File == FFile && Offset == FSeparatorAt;
     std::optional<std::int64_t> micros = continuing ? FSeparatorMicros : std::nullopt;
+    bool inBlock = &File == FFile && Offset == FBlockAt;
     std::int64_t pos = Offset;
     std::string_view line;
     std::int64_t next = 0;
+    std::size_t prefix = 0;
+    std::optional<std::int32_t> number;
     for (;;) {
         if (KnownEnd >= 0 && pos >= KnownEnd)
             return TStatus::Mismatch;
         if (!LineAt(File, pos, line, next))
             return TStatus::NotYet;
-        if (!IsSeparator(line))
-            break;
-        micros = SeparatorTime(line);
+        if (IsSeparator(line)) {
+            micros = SeparatorTime(line);
+            inBlock = false;
+        } else if (TraceFormat::ReadBacktraceBegin(line)) {
+            inBlock = true;
+        } else if (TraceFormat::IsBacktraceEnd(line)) {
+            inBlock = false;
+        } else {
+            number = RecordNumber(line, prefix);
+            // A kept line is taken also where no begin line was read: the
+            // reader may have stopped inside a block.
+            const std::optional<TraceFormat::TBacktraceLine> kept
+                = number ? std::nullopt : TraceFormat::ReadBacktraceLine(line);
+            if (!kept && !(inBlock && !number))
+                break;
+            Out.Number = Expected;
+            Out.Dump = false;
+            Out.Backtrace = true;
+            Out.Text.assign(kept ? kept->Message : line);
+            Out.Micros.reset();
+            if (kept) {
+                if (const std::optional<QDateTime> moment = TraceFormat::ReadDateTime(kept->Time))
+                    Out.Micros = moment->toMSecsSinceEpoch() * 1000;
+            }
+            Out.End = next;
+            FSeparatorMicros = micros;
+            FSeparatorAt = next;
+            FBlockAt = next;
+            return TStatus::Record;
+        }
         pos = next;
     }
-    std::size_t prefix = 0;
-    const std::optional<std::int32_t> number = RecordNumber(line, prefix);
     if (!number)
         return TStatus::Mismatch;
     const std::string_view message = line.substr(prefix);
@@ -113,6 +142,7 @@ TLogReader::TStatus TLogReader::Read(const TFileReader &File, std::int64_t Offse
         return TStatus::Mismatch;
     Out.Number = *number;
     Out.Dump = false;
+    Out.Backtrace = false;
     Out.Text.assign(message);
     Out.Micros = micros;
     pos = next;
@@ -134,7 +164,8 @@ TLogReader::TStatus TLogReader::Read(const TFileReader &File, std::int64_t Offse
             std::size_t ignored = 0;
             const std::optional<std::int32_t> following = RecordNumber(line, ignored);
             if (IsSeparator(line) || (following && *following == Out.Number + 1)
-                || (following && BannerRestarts && line.substr(ignored) == TTracerEngine::Banner))
+                || (following && BannerRestarts && line.substr(ignored) == TTracerEngine::Banner)
+                || TraceFormat::ReadBacktraceBegin(line))
                 break;
             Out.Text += "\r\n"; // the message itself held a line break
         }

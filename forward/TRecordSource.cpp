@@ -119,6 +119,7 @@ TRecordSource::TDisk TRecordSource::ReadDisk(std::int32_t Expected, std::int64_t
 void TRecordSource::FromMemory(const TQueuedRecord &Entry, TShipItem &Out)
 {
     Out.Lost = false;
+    Out.Backtrace = false;
     Out.Run = FRun;
     Out.Number = Entry.Number;
     Out.Level = Entry.Level;
@@ -138,6 +139,7 @@ void TRecordSource::FromMemory(const TQueuedRecord &Entry, TShipItem &Out)
 void TRecordSource::FromDisk(TLogReader::TRecord &Record, TShipItem &Out)
 {
     Out.Lost = false;
+    Out.Backtrace = Record.Backtrace;
     Out.Run = FRun;
     Out.Number = Record.Number;
     Out.Level.reset();
@@ -145,7 +147,8 @@ void TRecordSource::FromDisk(TLogReader::TRecord &Record, TShipItem &Out)
     Out.Dump = Record.Dump;
     Out.Text.swap(Record.Text);
     Out.End = Record.End;
-    Out.EndNumber = Record.Number;
+    // Delivered, a kept line leaves the log just before the record it precedes.
+    Out.EndNumber = Record.Backtrace ? Record.Number - 1 : Record.Number;
 }
 
 void TRecordSource::LostItem(std::int32_t First, std::int32_t Last, std::int64_t End, TShipItem &Out)
@@ -160,13 +163,35 @@ void TRecordSource::LostItem(std::int32_t First, std::int32_t Last, std::int64_t
     Out.EndNumber = Last;
 }
 
-// The record just read from the file, as the next item.
+// The record (or kept line) just read from the file, as the next item.
 TRecordSource::TStep TRecordSource::TakeRead(TShipItem &Out)
 {
+    if (!FRecord.Backtrace)
+        FNext = FRecord.Number + 1;
     FromDisk(FRecord, Out);
-    FNext = FRecord.Number + 1;
     FOffset = Out.End;
     return TStep::Item;
+}
+
+// A backtrace block the ring names: its kept lines one by one from the file,
+// then on past it. A block whose lines are not there (the file emptied or
+// replaced, the block damaged) is passed over: it holds no record.
+std::optional<TRecordSource::TStep> TRecordSource::TakeBlock(const TQueuedRecord &Entry, TShipItem &Out)
+{
+    if (FOffset >= 0 && FOffset < Entry.LogEnd) {
+        switch (ReadDisk(FNext, Entry.LogEnd, FRecord)) {
+        case TDisk::NotYet:
+            return TStep::Disk;
+        case TDisk::Record:
+            if (FRecord.Backtrace)
+                return TakeRead(Out);
+            break;
+        case TDisk::Gone:
+            break;
+        }
+    }
+    FOffset = Entry.LogEnd;
+    return std::nullopt;
 }
 
 TRecordSource::TStep TRecordSource::NextRaw(TShipItem &Out)
@@ -190,6 +215,14 @@ TRecordSource::TStep TRecordSource::NextRaw(TShipItem &Out)
                 ring.Pop();
                 continue;
             }
+            if ((entry->Flags & TQueuedRecord::BacktraceFlag) != 0) {
+                if (entry->Number == FNext) {
+                    if (const std::optional<TStep> step = TakeBlock(*entry, Out))
+                        return *step;
+                }
+                ring.Pop(); // done, or its lines were read with the records left out around it
+                continue;
+            }
             if (entry->Number == FNext) {
                 if ((entry->Flags & TQueuedRecord::TextOnDisk) == 0) {
                     FromMemory(*entry, Out);
@@ -201,6 +234,8 @@ TRecordSource::TStep TRecordSource::NextRaw(TShipItem &Out)
                         LostItem(FNext, FNext, entry->LogEnd, Out);
                         break;
                     case TDisk::Record:
+                        if (FRecord.Backtrace)
+                            return TakeRead(Out); // a block the ring does not name lies before it
                         FromDisk(FRecord, Out);
                         Out.Level = entry->Level;
                         Out.Micros = entry->Micros;

@@ -291,6 +291,7 @@ void TShipper::Format(const TShipItem &Item, TOutgoing &Out)
         fields.Level = Item.Level;
         fields.Micros = Item.Micros;
         fields.Dump = Item.Dump;
+        fields.Backtrace = Item.Backtrace;
         fields.Text = Item.Text;
         if (FTransport->Rfc5424())
             Syslog::AppendRecord(FMessage, FSourceFields, fields);
@@ -301,7 +302,7 @@ void TShipper::Format(const TShipItem &Item, TOutgoing &Out)
     Out.Wire.clear();
     FTransport->Frame(Out.Wire, FMessage);
     Out.Position = TPosition{Item.Run, Item.End, Item.EndNumber};
-    Out.Record = !Item.Lost;
+    Out.Record = !Item.Lost && !Item.Backtrace; // a kept line is no record
 }
 
 // Writes the state file when the settled position moved (at most once per

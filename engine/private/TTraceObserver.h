@@ -1,8 +1,8 @@
 #pragma once
-// A follower of a tracer's log: told of every record and dump once it has
-// reached the log, and of every run that begins. The forwarder stands on it to
-// ship a tracer's records to a log collector; nothing in the engine depends on
-// what an observer does.
+// A follower of a tracer's log: told of every record, dump and backtrace block
+// once it has reached the log, and of every run that begins. The forwarder
+// stands on it to ship a tracer's records to a log collector; nothing in the
+// engine depends on what an observer does.
 //
 // The engine calls its observers on the tracer's thread, in the order things
 // reach the log. With none attached, the trace path pays one test. An observer
@@ -62,6 +62,10 @@ public:
     // A run begins: its log is open.
     virtual void RunStarted(const TLogRun &Run) = 0;
     virtual void Logged(const TLoggedRecord &Record) = 0;
+    // A backtrace block reached the log after the last record logged and
+    // before the next; the log ends at LogEnd after it (see TraceFormat.h
+    // for its lines). The block is no record: it takes no number.
+    virtual void BacktraceLogged(std::int64_t LogEnd);
     // What the log's buffer holds is about to go to its file: by the end of
     // an event-loop turn that logged records, at a commit, after an error or
     // system record, and before the log is closed. An observer that gathers

@@ -172,6 +172,10 @@ public:
     void NotifyLogged(int Level, std::string_view Text, bool Dump);
     void NotifyFlushed();
     void NotifyEngineGone();
+    // A backtrace block's lines go to the display as to the log, where it
+    // shows records at all; once the block is whole, observers are told.
+    void WriteBacktraceLine(std::string_view Line);
+    void BacktraceWritten();
 
     // Threads (HandOver.cpp)
     bool OnOwnThreadFast() const noexcept { return FFastTag.load(std::memory_order_relaxed) == CurrentThreadTag(); }

@@ -80,12 +80,12 @@ private:
 // A record of a run, its message at hand: shown, copied, logged.
 inline void TTracerEnginePrivate::TraceMessage(int Level, RecordText &Text)
 {
-    if (FDisplay && FDisplay->Shows(Level))
-        ShowRecord(Text);
     if (Level < 1) {
-        TraceErrorRecord(Level, Text);
+        TraceErrorRecord(Level, Text); // shown there, after what the record brings into the log before it
         return;
     }
+    if (FDisplay && FDisplay->Shows(Level))
+        ShowRecord(Text);
     if (Level > static_cast<int>(q.FTraceLevel)) {
         if (KeepsForBacktrace(Level)) [[unlikely]]
             KeepForBacktrace(Text);

@@ -15,6 +15,14 @@
 //   |  from the log alone)           |         |             |     |
 //   | the forwarder's own notice of  |         | warning (4) | 12  |
 //   |  records lost                  |         |             |     |
+//   | a kept line of a backtrace     |         | debug (7)   | 15  |
+//   |  block                         |         |             |     |
+//
+// A kept line of a backtrace block (records below the trace level, written
+// before an error) is a message of its own with its own time, MSGID
+// BACKTRACE and, instead of a record number, the number of the record the
+// block comes before ("before"); in the local form its message begins with
+// "[backtrace] ". Collectors keep it apart from the records by either mark.
 //
 // Internal to Orbalog::Forward.
 
@@ -78,10 +86,14 @@ struct TRecordFields
     std::optional<int> Level; // not known for a record read back from the log alone
     std::optional<std::int64_t> Micros; // the record's time, UTC; not known: NILVALUE
     bool Dump = false;
+    bool Backtrace = false; // a kept line: Number is the record it comes before
     std::string_view Text; // message, or a dump's lines joined by LF
 };
 
+inline constexpr std::string_view BacktraceMark = "[backtrace] ";
+
 // <PRI>1 TIMESTAMP HOSTNAME APP-NAME PROCID MSGID [orbalog@32473 rec level file] BOM MSG
+// (a kept line: [orbalog@32473 before file])
 void AppendRecord(std::string &Out, const TSource &Source, const TRecordFields &Record);
 // The notice of records lost before they could be sent (MSGID LOST).
 void AppendLostNotice(std::string &Out, const TSource &Source, std::int64_t Micros, std::string_view Text,

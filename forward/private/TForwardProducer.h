@@ -29,6 +29,7 @@ public:
     void LogEnding(const QString &Path) override;
     void RunStarted(const TLogRun &Run) override;
     void Logged(const TLoggedRecord &Record) override;
+    void BacktraceLogged(std::int64_t LogEnd) override;
     void Flushed() override;
     void EngineGone() override;
 

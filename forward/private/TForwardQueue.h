@@ -34,6 +34,9 @@ struct TQueuedRecord
 {
     static constexpr std::uint32_t DumpFlag = 1;
     static constexpr std::uint32_t TextOnDisk = 2;
+    // Not a record: a backtrace block lies in the log before the record
+    // numbered Number, up to LogEnd; the reader takes its lines from the log.
+    static constexpr std::uint32_t BacktraceFlag = 4;
 
     std::uint32_t Size = 0; // of the entry, header included, a multiple of 8; 0 marks the ring's unused end
     std::uint32_t Run = 0;

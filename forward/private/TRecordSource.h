@@ -15,10 +15,12 @@
 
 namespace Orbalog {
 
-// One message to send: a record, or the notice of records lost.
+// One message to send: a record, a kept line of a backtrace block, or the
+// notice of records lost.
 struct TShipItem
 {
     bool Lost = false;
+    bool Backtrace = false; // a kept line: Number is the record that follows the block
     std::shared_ptr<TLogRunFile> Run;
 
     std::int32_t Number = 0;
@@ -64,6 +66,8 @@ private:
     void FromMemory(const TQueuedRecord &Entry, TShipItem &Out);
     void FromDisk(TLogReader::TRecord &Record, TShipItem &Out);
     TStep TakeRead(TShipItem &Out);
+    // Nothing once the block is done.
+    std::optional<TStep> TakeBlock(const TQueuedRecord &Entry, TShipItem &Out);
     void LostItem(std::int32_t First, std::int32_t Last, std::int64_t End, TShipItem &Out);
 
     std::shared_ptr<TForwardQueue> FQueue;

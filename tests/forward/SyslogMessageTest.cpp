@@ -217,6 +217,11 @@ private slots:
         std::string out;
         Syslog::AppendLocal(out, Source(), fields);
         QCOMPARE(Bytes(out), QByteArray("<14>Jan  5 10:05:03 App_1_[42]: hello \xC3\xA9"));
+        // A kept line of a backtrace: debug, and marked in the message, the form having no other field for it.
+        fields.Backtrace = true;
+        out.clear();
+        Syslog::AppendLocal(out, Source(), fields);
+        QCOMPARE(Bytes(out), QByteArray("<15>Jan  5 10:05:03 App_1_[42]: [backtrace] hello \xC3\xA9"));
     }
 
     void framing()

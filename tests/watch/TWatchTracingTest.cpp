@@ -291,6 +291,55 @@ private Q_SLOTS:
         QVERIFY(!fx.read("Trace.log").contains("Shown"));
     }
 
+    // The records kept before an error reach the display as they reach the
+    // log: the same block, at the same place, before what called for it.
+    void backtraceShownAsLogged_data()
+    {
+        QTest::addColumn<int>("trigger"); // 0: an error record, 1: an error dump, 2: DumpBacktrace
+        QTest::addColumn<bool>("autoScroll");
+        QTest::newRow("error record") << 0 << true;
+        QTest::newRow("error record, holding") << 0 << false;
+        QTest::newRow("error dump") << 1 << true;
+        QTest::newRow("error dump, holding") << 1 << false;
+        QTest::newRow("DumpBacktrace") << 2 << true;
+    }
+    void backtraceShownAsLogged()
+    {
+        QFETCH(int, trigger);
+        QFETCH(bool, autoScroll);
+        TWatchTracing watch;
+        watch.SetTraceLevel(1);
+        watch.BacktraceLevel = 3;
+        watch.BacktraceLines = 3;
+        watch.StartTrace();
+        watch.SetAutoScroll(autoScroll);
+        watch.Trace(1, "logged");
+        for (int i = 0; i < 5; ++i) {
+            fx.advance(1);
+            watch.Trace(3, "kept %d", i);
+        }
+        fx.advance(1);
+        if (trigger == 0)
+            watch.Trace(0, "failed");
+        else if (trigger == 1)
+            watch.TraceBuffer(0, "Reply", "r", "abc", 0, 2, 1);
+        else
+            watch.DumpBacktrace();
+        watch.CommitTrace();
+
+        const QStringList logged = QString::fromUtf8(fx.read("Trace.log")).split(QStringLiteral("\r\n"));
+        const qsizetype begin = logged.indexOf(QStringLiteral("------ Backtrace: 3 lines ------"));
+        QVERIFY(begin >= 0);
+        QVERIFY(logged[begin + 1].endsWith(QStringLiteral(" | kept 2")));
+        QCOMPARE(logged[begin + 4], QStringLiteral("------ Backtrace end ------"));
+        const QStringList fromBlock = logged.mid(begin, logged.size() - 1 - begin); // the last is empty
+
+        const QStringList shown = lines(autoScroll ? watch.Lines() : watch.HoldLines());
+        const qsizetype at = shown.indexOf(fromBlock.first());
+        QVERIFY2(at >= 0, qPrintable(shown.join(QLatin1Char('\n'))));
+        QCOMPARE(shown.mid(at), fromBlock);
+    }
+
     void autoResetFromTrace_data()
     {
         QTest::addColumn<bool>("autoScroll");
