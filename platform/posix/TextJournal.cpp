@@ -422,9 +422,11 @@ TJournalContents ReadJournal(const QByteArray &Path, const QByteArray &FilePath)
         return refuse(TJournalContents::Damaged, "a layout this version does not read, or cut short");
     contents.Pid = header.Pid;
     contents.OwnerAlive = OwnerAlive(header);
+    // The file is told by its device and inode (below); the path only says
+    // whose a journal is when those do not match, as another spelling of the
+    // same path (a link in a folder's name) names the same file.
     const std::string_view owner(header.Path, header.PathLength);
-    if (owner != std::string_view(FilePath.constData(), static_cast<std::size_t>(FilePath.size())))
-        return refuse(TJournalContents::Foreign, "it belongs to " + std::string(owner));
+    const bool samePath = owner == std::string_view(FilePath.constData(), static_cast<std::size_t>(FilePath.size()));
     const std::uint32_t current = header.Current.load(std::memory_order_relaxed);
     if (current > 1)
         return refuse(TJournalContents::Damaged, "no slot in force");
@@ -504,6 +506,8 @@ TJournalContents ReadJournal(const QByteArray &Path, const QByteArray &FilePath)
     // The file: the journal's bytes must still have their place there.
     const int file = OpenWithoutPlantedLinks(FilePath.constData(), O_RDONLY, 0);
     if (file < 0) {
+        if (!samePath)
+            return refuse(TJournalContents::Foreign, "it belongs to " + std::string(owner));
         if (errno == ENOENT)
             return refuse(TJournalContents::Foreign, "its file is gone");
         return refuse(TJournalContents::Failed, std::strerror(errno));
@@ -514,7 +518,8 @@ TJournalContents ReadJournal(const QByteArray &Path, const QByteArray &FilePath)
         return refuse(TJournalContents::Failed, std::strerror(errno));
     if (std::uint64_t(fileStatus.st_dev) != header.Device.load(std::memory_order_relaxed)
         || std::uint64_t(fileStatus.st_ino) != header.Inode.load(std::memory_order_relaxed))
-        return refuse(TJournalContents::Foreign, "the file at its name is another one now");
+        return refuse(TJournalContents::Foreign, samePath ? std::string("the file at its name is another one now")
+                                                          : "it belongs to " + std::string(owner));
     contents.FileSize = fileStatus.st_size;
     if (contents.FileSize < origin + std::int64_t(start))
         return refuse(TJournalContents::Foreign, "the file's length does not fit its buffer");

@@ -17,6 +17,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -144,6 +145,18 @@ private Q_SLOTS:
         const QByteArray again = fx.read("Trace.log");
         QCOMPARE(recordsIn(again), range(0, records));
         QCOMPARE(again.count("records recovered"), 1);
+    }
+
+    // The log reached by another spelling of its path (a link in a folder's
+    // name) is the same file: its journal is applied, not set aside.
+    void sameLogByAnotherPath()
+    {
+        QVERIFY(killedHolding(500));
+        QVERIFY(QFile::link(fx.path(QString()), fx.path(QStringLiteral("via"))));
+        Run(true, QStringLiteral("via/Trace.log"));
+        QCOMPARE(recordsIn(fx.read("Trace.log")), range(0, 500));
+        QVERIFY(!QFile::exists(fx.path(Journal)));
+        QVERIFY(!QFile::exists(fx.path(Journal + ".bad")));
     }
 
     // A killed owner that its parent has not collected yet (a zombie) still
@@ -320,6 +333,8 @@ private Q_SLOTS:
         QTest::newRow("garbage") << "garbage" << QByteArray("not a journal");
         QTest::newRow("wrong magic") << "magic" << QByteArray("not a journal");
         QTest::newRow("cut short") << "short" << QByteArray("a layout this version does not read, or cut short");
+        QTest::newRow("records handed over cut") << "handed" << QByteArray("a record handed over is cut");
+        QTest::newRow("backtrace out of range") << "ring" << QByteArray("its backtrace's bounds are out of range");
         QTest::newRow("another log's") << "foreign" << QByteArray("it belongs to ");
         QTest::newRow("log replaced") << "replaced" << QByteArray("the file at its name is another one now");
     }
@@ -342,6 +357,16 @@ private Q_SLOTS:
                 bytes[0] = 'X';
             else if (kind == "short")
                 bytes.chop(1);
+            else if (kind == "handed" || kind == "ring") {
+                // The header's words, changed through the layout's own type.
+                auto header = std::make_unique<TJournalHeader>();
+                std::memcpy(static_cast<void *>(header.get()), bytes.constData(), sizeof(TJournalHeader));
+                if (kind == "handed")
+                    header->HandedUsed.store(24);
+                else
+                    header->BacktraceRing.store(5);
+                std::memcpy(bytes.data(), static_cast<const void *>(header.get()), sizeof(TJournalHeader));
+            }
             if (kind == "foreign") {
                 log = QStringLiteral("Other.log");
                 QFile::remove(fx.path(Journal));
