@@ -85,6 +85,13 @@ void TKXVViewer::CreateLiveParts()
     KXVSearchProgress->hide();
     static_cast<QBoxLayout *>(KXVStatusBar->layout())->addWidget(KXVSearchProgress);
 
+    KXVJournalNote = new QLabel(KXVStatusBar);
+    KXVJournalNote->setObjectName(QStringLiteral("KXVJournalNote"));
+    KXVJournalNote->setFont(KXVFileSize->font());
+    KXVJournalNote->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    KXVJournalNote->hide();
+    static_cast<QBoxLayout *>(KXVStatusBar->layout())->insertWidget(3, KXVJournalNote, 1);
+
     FErrorRecord = new TErrorRecordCommand(this);
     setAcceptDrops(true);
     KXVFileViewer->viewport()->installEventFilter(this);
@@ -105,6 +112,12 @@ void TKXVViewer::ConnectLiveParts()
         ShowLineCount();
         KXVFileSize->setText(QStringLiteral("Size: %1 bytes").arg(KXVFileViewer->FileSize()));
         RefreshCommands();
+    });
+    connect(viewer, &TTextFileViewer::PendingChanged, this, [this] {
+        const QString note = KXVFileViewer->PendingNote();
+        KXVJournalNote->setText(note);
+        KXVJournalNote->setToolTip(note);
+        KXVJournalNote->setVisible(!note.isEmpty());
     });
     connect(viewer, &TTextFileViewer::SearchProgress, this, &TKXVViewer::ShowSearchProgress);
     connect(viewer, &TTextFileViewer::SearchFinished, this, [this](bool Found, bool Cancelled) {
