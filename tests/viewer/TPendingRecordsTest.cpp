@@ -71,14 +71,15 @@ TFolderState stateOf(const QString &Folder)
 
 // A child that traced Records records into Trace.log in Folder from inside
 // one event-loop turn, and waits there to be killed: they are in its
-// journal only.
+// journal only. In the mode "kill" it waits once the turn has ended and its
+// records have gone to the file.
 class HoldingChild
 {
 public:
-    HoldingChild(const QString &Folder, int Records)
+    HoldingChild(const QString &Folder, int Records, const QString &Mode = QStringLiteral("hold"))
     {
         FProcess.setWorkingDirectory(Folder);
-        FProcess.start(QStringLiteral(CRASH_CHILD), {QStringLiteral("hold"), QString::number(Records)});
+        FProcess.start(QStringLiteral(CRASH_CHILD), {Mode, QString::number(Records)});
     }
     ~HoldingChild()
     {
@@ -310,6 +311,18 @@ private Q_SLOTS:
         const QStringList lines = shown(viewer);
         QCOMPARE(recordsIn(lines), range(0, 500));
         QCOMPARE(viewer.CaretLine(), int(lines.size() - 1));
+        QVERIFY(FWindow->KXVJournalNote->isHidden());
+    }
+
+    // A journal whose records have all reached the file adds nothing.
+    void flushedJournalAddsNothing()
+    {
+        HoldingChild child(FDir->path(), 50, QStringLiteral("kill"));
+        QVERIFY(child.Ready() && child.Kill());
+        QVERIFY(QFile::exists(path(QStringLiteral("Trace.log.journal"))));
+        TTextFileViewer &viewer = open(QStringLiteral("Trace.log"));
+        QCOMPARE(viewer.PendingLines(), 0);
+        QCOMPARE(recordsIn(shown(viewer)), range(0, 50));
         QVERIFY(FWindow->KXVJournalNote->isHidden());
     }
 
