@@ -64,20 +64,21 @@ public:
     }
     QString CopyText(TTextPos From, TTextPos To) override
     {
-        const std::int64_t from = OffsetOfColumn(From.Line, From.Column);
-        const std::int64_t to = OffsetOfColumn(To.Line, To.Column);
+        if (TailLine(To.Line) < 0)
+            return FDocument.CopyText(OffsetOfColumn(From.Line, From.Column), OffsetOfColumn(To.Line, To.Column));
         const std::int64_t size = FDocument.Size();
-        if (to <= size || TailLines() == 0)
-            return FDocument.CopyText(from, std::min(to, size));
         QString text;
-        if (from < size) {
-            text = FDocument.CopyText(from, size);
+        if (TailLine(From.Line) < 0) {
+            text = FDocument.CopyText(OffsetOfColumn(From.Line, From.Column), size);
             // A file that ends inside a line: the tail starts on a line of its own.
             std::int64_t start = 0, end = 0;
             if (FDocument.ContentRange(FDocument.Lines() - 1, start, end) && end == size)
                 text += QStringLiteral("\r\n");
+            From = {FDocument.Lines(), 0};
         }
-        return text + TLineDecoder::Copied(FTail.Bytes(), std::max<std::int64_t>(from - size, 0), to - size);
+        return text
+               + TLineDecoder::Copied(FTail.Bytes(), OffsetOfColumn(From.Line, From.Column) - size,
+                                      OffsetOfColumn(To.Line, To.Column) - size);
     }
     std::int64_t LongestLine() override
     {
@@ -341,26 +342,25 @@ void TTextFileViewer::SelectHit(std::int64_t Hit, std::int64_t Length)
 std::int64_t TTextFileViewer::FindShown(const QString &Text, const TSearchOptions &Options, std::int64_t Anchor,
                                         std::int64_t Limit, std::int64_t &Length)
 {
+    if (PendingLines() == 0)
+        return FDocument->Find(Text, Options, Anchor, Length, Limit);
     const std::int64_t size = FDocument->Size();
-    const bool tail = PendingLines() > 0;
     std::int64_t hit = -1;
     if (Options.Backward) {
-        if (tail && Anchor > size) {
+        if (Anchor > size) {
             hit = FTail->Find(Text, Options, std::max<std::int64_t>(Limit - size, 0), Anchor - size, Length);
             if (hit >= 0)
                 return size + hit;
         }
         return Limit < size ? FDocument->Find(Text, Options, std::min(Anchor, size), Length, Limit) : -1;
     }
-    const std::int64_t end = size + (tail ? FTail->Size() : 0);
+    const std::int64_t end = size + FTail->Size();
     Limit = Limit < 0 ? end : std::min(Limit, end);
     if (Anchor < size) {
         hit = FDocument->Find(Text, Options, Anchor, Length, std::min(Limit, size));
         if (hit >= 0 || Limit <= size)
             return hit;
     }
-    if (!tail)
-        return -1;
     hit = FTail->Find(Text, Options, std::max<std::int64_t>(Anchor - size, 0), Limit - size, Length);
     return hit >= 0 ? size + hit : -1;
 }

@@ -190,6 +190,19 @@ private Q_SLOTS:
                  qPrintable(marker));
         QCOMPARE(marker.contains(QStringLiteral("ends the file's last line")), cut);
 
+        // A copy of it all reads as the file will, with the marker, and the
+        // cut line's rest on a line of its own, as shown.
+        const QByteArray file = before.Bytes[before.Names.indexOf(QStringLiteral("Trace.log"))];
+        const TJournalPreview pending = PreviewJournal(path(QStringLiteral("Trace.log")));
+        QCOMPARE(pending.Result, TJournalPreview::Pending);
+        QCOMPARE(pending.CutLine, cut);
+        QVERIFY(pending.Text.endsWith("\r\n"));
+        viewer.SelectAll(true);
+        viewer.CopyToClipboard();
+        QCOMPARE(QApplication::clipboard()->text(), QString::fromUtf8(file) + (cut ? QStringLiteral("\r\n") : QString())
+                                                        + marker + QStringLiteral("\r\n")
+                                                        + QString::fromUtf8(pending.Text.chopped(2)));
+
         // Every record once, in order, the cut line made whole again.
         QStringList joined = lines;
         joined.removeAt(fileLines);
@@ -215,27 +228,13 @@ private Q_SLOTS:
         QCOMPARE(stateOf(FDir->path()), before);
     }
 
-    // Copy and search go on past the file's end; a copy reads as the file
-    // will once the records reach it.
-    void copyAndSearchReachPendingLines()
+    // Search goes on past the file's end.
+    void searchReachesPendingLines()
     {
         HoldingChild child(FDir->path(), 500);
         QVERIFY(child.Ready() && child.Kill());
-        QFile log(path(QStringLiteral("Trace.log")));
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        const QByteArray file = log.readAll();
-        const TJournalPreview pending = PreviewJournal(path(QStringLiteral("Trace.log")));
-        QCOMPARE(pending.Result, TJournalPreview::Pending);
         TTextFileViewer &viewer = open(QStringLiteral("Trace.log"));
         const int fileLines = viewer.LineCount();
-        const QString marker = viewer.PrintableLine(fileLines, 1 << 16);
-
-        // All of it, up to the end of the last line.
-        viewer.SelectAll(true);
-        viewer.CopyToClipboard();
-        QVERIFY(pending.Text.endsWith("\r\n"));
-        QCOMPARE(QApplication::clipboard()->text(), QString::fromUtf8(file) + marker + QStringLiteral("\r\n")
-                                                        + QString::fromUtf8(pending.Text.chopped(2)));
 
         // Forward from the file into the records after it, on the view's thread and off it.
         viewer.SetCaretActualPos(0, 0);
