@@ -8,6 +8,7 @@
 #include <Orbalog/private/TDialogRunner.h>
 #include <Orbalog/private/TErrorRecordCommand.h>
 #include <Orbalog/private/TFindDialog.h>
+#include <Orbalog/private/TMatchingLinesModel.h>
 #include <Orbalog/private/TMatchingLinesPane.h>
 #include <Orbalog/private/TRecentFilesMenu.h>
 #include <Orbalog/private/TTextDocument.h>
@@ -66,6 +67,7 @@ void TKXVViewer::CreateLiveParts()
     client->insertWidget(at, KXVSplitter, 1);
     KXVSplitter->addWidget(KXVFileViewer);
     KXVMatchingLinesPane = new TMatchingLinesPane(KXVFileViewer->Document(), KXVSplitter);
+    KXVMatchingLinesPane->Model().SetTail(&KXVFileViewer->PendingText());
     KXVSplitter->addWidget(KXVMatchingLinesPane);
     KXVSplitter->setStretchFactor(0, 3);
     KXVSplitter->setStretchFactor(1, 1);
@@ -118,6 +120,7 @@ void TKXVViewer::ConnectLiveParts()
         KXVJournalNote->setText(note);
         KXVJournalNote->setToolTip(note);
         KXVJournalNote->setVisible(!note.isEmpty());
+        KXVMatchingLinesPane->TailChanged();
     });
     connect(viewer, &TTextFileViewer::SearchProgress, this, &TKXVViewer::ShowSearchProgress);
     connect(viewer, &TTextFileViewer::SearchFinished, this, [this](bool Found, bool Cancelled) {

@@ -24,9 +24,10 @@
 /// under a marker line and in the palette's note colours: PendingLines. They
 /// are read again whenever the file is opened, reloaded or grows; neither
 /// the file nor the journal is ever written. The caret, selection, copy,
-/// search and go-to-line reach them like the file's own lines; LineCount,
-/// the line count in a window's status bar and the matching-lines pane
-/// count the file's lines only.
+/// search and go-to-line reach them like the file's own lines (and a
+/// window's matching-lines pane lists them); LineCount, the line count in a
+/// window's status bar and printing the whole file count the file's lines
+/// only.
 
 #include <Orbalog/OrbalogWidgetsExport.h>
 #include <Orbalog/TSearchOptions.h>
@@ -174,6 +175,8 @@ public:
     const TTextDocument &Document() const noexcept { return *FDocument; }
     /// The file's text, for Orbalog's own windows.
     TTextDocument &Document() noexcept { return *FDocument; }
+    /// The lines after the file (see PendingLines), for Orbalog's own windows.
+    const TJournalTail &PendingText() const noexcept { return *FTail; }
 
     /// Fired with the caret's line and column when the caret moves or the line count changes.
     TShowStatusEvent OnShowStatus;

@@ -7,14 +7,21 @@
 #include <Orbalog/TTextFileViewer.h>
 #include <Orbalog/TTracing.h>
 #include <Orbalog/private/JournalText.h>
+#include <Orbalog/private/TJournalTail.h>
+#include <Orbalog/private/TMatchingLinesList.h>
+#include <Orbalog/private/TMatchingLinesModel.h>
+#include <Orbalog/private/TMatchingLinesPane.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -257,6 +264,42 @@ private Q_SLOTS:
         QVERIFY(viewer.GetSelection(startLine, startColumn, endLine, endColumn));
         QVERIFY(startLine < fileLines);
         QVERIFY(!viewer.Search(QStringLiteral("no such text"), backward));
+    }
+
+    // The matching-lines pane lists the lines after the file after the
+    // file's own, and takes the text to them.
+    void matchingLinesListPendingLines()
+    {
+        HoldingChild child(FDir->path(), 500);
+        QVERIFY(child.Ready() && child.Kill());
+        TTextFileViewer &viewer = open(QStringLiteral("Trace.log"));
+        TMatchingLinesPane &pane = *FWindow->KXVMatchingLinesPane;
+        FWindow->KXVMatchingLines->trigger();
+        pane.RegularExpressionCheck->setChecked(true);
+        pane.PatternEdit->setText(QStringLiteral("Start Tracing|record 49$"));
+        QVERIFY(pane.Start());
+        const TMatchingLinesModel &model = pane.Model();
+        QTRY_COMPARE(model.rowCount(), 2);
+        QVERIFY(model.LineOf(0) < viewer.LineCount());
+        QCOMPARE(model.LineOf(1), viewer.LineCount64() + 50);
+        QCOMPARE(model.data(model.index(1)).toString(), viewer.PrintableLine(model.LineOf(1), 1 << 16));
+        QCOMPARE(pane.StatusLabel->text(), QStringLiteral("2 matching lines"));
+        pane.List->setFocus();
+        QTest::keyClick(pane.List, Qt::Key_End);
+        QCOMPARE(qint64(viewer.CaretLine()), model.LineOf(1));
+
+        // Once the records are in the file, the same lines are the file's.
+        {
+            TTracing tracer;
+            tracer.FileName = path(QStringLiteral("Trace.log"));
+            tracer.StartTrace();
+            tracer.StopTrace();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(viewer.PendingText().Lines() == 0 && viewer.IsOpen() && viewer.LineCount() > 500
+                                     && !pane.IsRunning() && model.TailRows() == 0 && model.rowCount() >= 2,
+                                 10000);
+        QCOMPARE(model.data(model.index(1)).toString().mid(8), QStringLiteral("record 49"));
+        QVERIFY(model.LineOf(1) < viewer.LineCount());
     }
 
     // A search that goes on off the view's thread over a large file goes on
