@@ -356,6 +356,35 @@ private Q_SLOTS:
         QVERIFY(FWindow->KXVJournalNote->isHidden());
     }
 
+    // The journal names its log by the path its tracer had; the view finds
+    // it by any name the log is opened by.
+    void logOpenedByAnotherName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("folder"); // the current folder meanwhile
+        QTest::newRow("through a link to its folder") << QStringLiteral("link/Trace.log") << QString();
+        QTest::newRow("relative") << QStringLiteral("Trace.log") << QStringLiteral("real");
+        QTest::newRow("with dot segments") << QStringLiteral("real/../real/./Trace.log") << QString();
+    }
+    void logOpenedByAnotherName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, folder);
+        QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("real")));
+        QVERIFY(QFile::link(path(QStringLiteral("real")), path(QStringLiteral("link"))));
+        HoldingChild child(path(QStringLiteral("real")), 20);
+        QVERIFY(child.Ready() && child.Kill());
+        const QString current = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(folder.isEmpty() ? FDir->path() : path(folder)));
+        TTextFileViewer viewer;
+        viewer.SetFileName(name);
+        viewer.SetIsOpen(true);
+        viewer.CountLines();
+        QDir::setCurrent(current);
+        QCOMPARE(viewer.PendingNote(), QStringLiteral("20 records not yet in the file"));
+        QCOMPARE(recordsIn(shown(viewer)), range(0, 20));
+    }
+
     // A journal whose records have all reached the file adds nothing.
     void flushedJournalAddsNothing()
     {
