@@ -63,6 +63,7 @@ bool TJournalTail::Refresh(const QString &LogPath)
         // Nothing the user must act on: the view shows the file as it is.
         note = QStringLiteral("%1 not read: %2").arg(journal, found.Reason);
     }
+    FOwnerAlive = found.OwnerAlive && found.Result != TJournalPreview::Unreadable;
     if (text == FText && note == FNote)
         return false;
     FText = std::move(text);
@@ -80,6 +81,7 @@ void TJournalTail::Clear()
     FText.clear();
     FStarts.clear();
     FRecords = 0;
+    FOwnerAlive = false;
     FNote.clear();
 }
 

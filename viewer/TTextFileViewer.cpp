@@ -8,6 +8,7 @@
 
 #include <QFontDatabase>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -129,6 +130,9 @@ TTextFileViewer::TTextFileViewer(QWidget *Parent)
             QMessageBox::warning(this, tr("Copy"), QString::fromStdString(error.Message()));
         }
     };
+    FJournalPoll = new QTimer(this);
+    FJournalPoll->setInterval(JournalPollInterval);
+    connect(FJournalPoll, &QTimer::timeout, this, [this] { PollJournal(); });
     SetFixedFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     connect(FDocument.get(), &TTextDocument::Progress, this, [this](qint64, qint64) { OnProgress(); });
     connect(FDocument.get(), &TTextDocument::Settled, this, [this](qint64) { OnSettled(); });
@@ -398,8 +402,33 @@ QString TTextFileViewer::PendingNote() const
 void TTextFileViewer::ReadJournal()
 {
     FJournalRead = true;
-    if (FTail->Refresh(FFileName))
+    const bool changed = FTail->Refresh(FFileName);
+    UpdateJournalPoll();
+    if (changed)
         Q_EMIT PendingChanged();
+}
+
+void TTextFileViewer::PollJournal()
+{
+    if (!FDocument->IsCounted())
+        return; // the count's end reads it
+    const bool changed = FTail->Refresh(FFileName);
+    UpdateJournalPoll();
+    if (!changed)
+        return;
+    FState->Changed();
+    if (FFollowing)
+        FollowEnd();
+    Q_EMIT PendingChanged();
+}
+
+void TTextFileViewer::UpdateJournalPoll()
+{
+    const bool due = IsOpen() && FFollowing && FTail->OwnerAlive();
+    if (due && !FJournalPoll->isActive())
+        FJournalPoll->start();
+    else if (!due)
+        FJournalPoll->stop();
 }
 
 void TTextFileViewer::DropJournal()
@@ -407,6 +436,7 @@ void TTextFileViewer::DropJournal()
     FJournalRead = false;
     const bool had = FTail->Lines() > 0 || !FTail->Note().isEmpty();
     FTail->Clear();
+    UpdateJournalPoll();
     if (had)
         Q_EMIT PendingChanged();
 }

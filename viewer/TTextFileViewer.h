@@ -22,7 +22,10 @@
 /// A log whose journal holds records that have not reached the file yet (its
 /// program was killed, or is running) shows them after the file's last line,
 /// under a marker line and in the palette's note colours: PendingLines. They
-/// are read again whenever the file is opened, reloaded or grows; neither
+/// are read again whenever the file is opened, reloaded or grows, and while
+/// following a running program's log, every JournalPollInterval
+/// milliseconds (a program stuck in a long task holds its records back
+/// without the file changing); neither
 /// the file nor the journal is ever written. The caret, selection, copy,
 /// search and go-to-line reach them like the file's own lines (and a
 /// window's matching-lines pane lists them); LineCount, the line count in a
@@ -42,6 +45,8 @@
 #include <cstdint>
 #include <memory>
 
+class QTimer;
+
 namespace Orbalog {
 
 class TJournalTail;
@@ -58,6 +63,8 @@ class ORBALOG_WIDGETS_EXPORT TTextFileViewer : public TTextView
 public:
     /// What LineCount reads until the whole file has been indexed.
     static constexpr int NotCounted = 2147483647;
+    /// How often the journal of a running program's log is read while following.
+    static constexpr int JournalPollInterval = 1000;
     /// MaxCopySize's default: 64 MiB.
     static constexpr std::int64_t DefaultMaxCopySize = 64 * 1024 * 1024;
 
@@ -217,6 +224,9 @@ private:
     // Reads the log's journal anew (once the file is counted).
     void ReadJournal();
     void DropJournal();
+    // Reads the journal now and then while following a running program's log.
+    void PollJournal();
+    void UpdateJournalPoll();
     // Searches the file and then the lines after it (backward, the other way
     // round) for hits that start between Anchor and Limit (-1: the end of
     // what is shown); offsets past the file's size are the tail's.
@@ -225,6 +235,7 @@ private:
 
     std::unique_ptr<TTextDocument> FDocument;
     std::unique_ptr<TJournalTail> FTail;
+    QTimer *FJournalPoll = nullptr;
     std::unique_ptr<TTextSource> FText;
     QString FFileName;
     QFont FFixedFont;

@@ -17,6 +17,7 @@ void TTextFileViewer::SetFollowing(bool Value)
     if (FFollowing == Value)
         return;
     FFollowing = Value;
+    UpdateJournalPoll();
     if (FFollowing && IsOpen())
         FollowEnd();
     Q_EMIT FollowingChanged(FFollowing);

@@ -24,12 +24,14 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 #include <memory>
+#include <thread>
 
 using namespace Orbalog;
 
@@ -383,6 +385,54 @@ private Q_SLOTS:
         QDir::setCurrent(current);
         QCOMPARE(viewer.PendingNote(), QStringLiteral("20 records not yet in the file"));
         QCOMPARE(recordsIn(shown(viewer)), range(0, 20));
+    }
+
+    // A running program whose tracer's thread never returns to an event loop
+    // keeps its records in the journal while the file stays as it is: a
+    // view that follows it reads the journal again now and then.
+    void followingShowsRecordsHeldBack()
+    {
+        QSemaphore traced, more, done;
+        const QString log = path(QStringLiteral("Trace.log"));
+        std::thread program([&] {
+            TTracing tracer;
+            tracer.FileName = log;
+            tracer.StartTrace();
+            for (int i = 0; i < 10; ++i)
+                tracer.Trace(1, "record %d", i);
+            traced.release();
+            more.acquire();
+            for (int i = 10; i < 20; ++i)
+                tracer.Trace(1, "record %d", i);
+            traced.release();
+            done.acquire();
+            tracer.StopTrace();
+        });
+        const auto end = qScopeGuard([&] {
+            more.release();
+            done.release();
+            program.join();
+        });
+        traced.acquire();
+        TTextFileViewer &viewer = open(QStringLiteral("Trace.log"));
+        viewer.SetFollowing(true);
+        QCOMPARE(viewer.PendingNote(), QStringLiteral("10 records not yet in the file"));
+        QVERIFY(
+            viewer.PrintableLine(viewer.LineCount(), 1 << 16)
+                .contains(QStringLiteral("the program is running, pid %1").arg(QCoreApplication::applicationPid())));
+        // The journal changes (the program writes it), the file does not.
+        const TFolderState before = stateOf(FDir->path());
+        const qsizetype file = before.Names.indexOf(QStringLiteral("Trace.log"));
+
+        more.release();
+        traced.acquire();
+        QTRY_COMPARE_WITH_TIMEOUT(viewer.PendingNote(), QStringLiteral("20 records not yet in the file"),
+                                  5 * TTextFileViewer::JournalPollInterval);
+        QCOMPARE(recordsIn(shown(viewer)), range(0, 20));
+        QCOMPARE(qint64(viewer.CaretLine()), viewer.LineCount64() + viewer.PendingLines() - 1);
+        const TFolderState after = stateOf(FDir->path());
+        QCOMPARE(after.Bytes[file], before.Bytes[file]);
+        QCOMPARE(after.Modified[file], before.Modified[file]);
     }
 
     // A journal whose records have all reached the file adds nothing.

@@ -44,6 +44,8 @@ public:
     const std::string &Bytes() const noexcept { return FText; }
     // Record lines among the pending ones.
     std::int32_t Records() const noexcept { return FRecords; }
+    // Whether the program that writes the log ran at the last Refresh.
+    bool OwnerAlive() const noexcept { return FOwnerAlive; }
     // One line for a status bar: the records still to reach the file, or
     // why the journal could not be read; empty otherwise.
     QString Note() const { return FNote; }
@@ -57,6 +59,7 @@ private:
     std::string FText;
     std::vector<std::size_t> FStarts;
     std::int32_t FRecords = 0;
+    bool FOwnerAlive = false;
     QString FNote;
 };
 
