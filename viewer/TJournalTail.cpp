@@ -68,7 +68,6 @@ bool TJournalTail::Refresh(const QString &LogPath)
         return false;
     FText = std::move(text);
     FNote = note;
-    FRecords = found.Result == TJournalPreview::Pending ? found.Records : 0;
     FStarts.clear();
     // The text ends in a line end, so every line has one.
     for (std::size_t at = 0; at < FText.size(); at = FText.find('\n', at) + 1)
@@ -80,7 +79,6 @@ void TJournalTail::Clear()
 {
     FText.clear();
     FStarts.clear();
-    FRecords = 0;
     FOwnerAlive = false;
     FNote.clear();
 }

@@ -42,8 +42,6 @@ public:
     std::int64_t LineAt(std::int64_t Offset) const noexcept;
     std::int64_t Size() const noexcept { return std::int64_t(FText.size()); }
     const std::string &Bytes() const noexcept { return FText; }
-    // Record lines among the pending ones.
-    std::int32_t Records() const noexcept { return FRecords; }
     // Whether the program that writes the log ran at the last Refresh.
     bool OwnerAlive() const noexcept { return FOwnerAlive; }
     // One line for a status bar: the records still to reach the file, or
@@ -58,7 +56,6 @@ public:
 private:
     std::string FText;
     std::vector<std::size_t> FStarts;
-    std::int32_t FRecords = 0;
     bool FOwnerAlive = false;
     QString FNote;
 };
