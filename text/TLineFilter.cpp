@@ -162,9 +162,20 @@ bool TLineFilter::Start(const TFilterOptions &Options)
 {
     Clear();
     FOptions = Options;
-    FError.clear();
+    if (!Compile(Options, FSearch, FExpression, FError))
+        return false;
+    FActive = true;
+    Launch(false);
+    return true;
+}
+
+bool TLineFilter::Compile(const TFilterOptions &Options, std::unique_ptr<TTextSearch> &Search,
+                          QRegularExpression &Expression, QString &Error)
+{
+    Error.clear();
+    Search.reset();
     if (Options.Pattern.isEmpty() || Options.Pattern.contains(u'\n') || Options.Pattern.contains(u'\r')) {
-        FError = tr("The search text is empty or holds a line end.");
+        Error = tr("The search text is empty or holds a line end.");
         return false;
     }
     if (Options.RegularExpression) {
@@ -174,22 +185,40 @@ bool TLineFilter::Start(const TFilterOptions &Options)
         QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
         if (!Options.MatchCase)
             options |= QRegularExpression::CaseInsensitiveOption;
-        FExpression = QRegularExpression(pattern, options);
-        if (!FExpression.isValid()) {
-            FError = FExpression.errorString();
+        Expression = QRegularExpression(pattern, options);
+        if (!Expression.isValid()) {
+            Error = Expression.errorString();
             return false;
         }
-        FExpression.optimize();
+        Expression.optimize();
         const QString required = RequiredText(Options.Pattern);
         if (!required.isEmpty())
-            FSearch = std::make_unique<TTextSearch>(required.toUtf8().toStdString(), Options.MatchCase, false);
+            Search = std::make_unique<TTextSearch>(required.toUtf8().toStdString(), Options.MatchCase, false);
     } else {
-        FSearch = std::make_unique<TTextSearch>(Options.Pattern.toUtf8().toStdString(), Options.MatchCase,
-                                                Options.WholeWord);
+        Search = std::make_unique<TTextSearch>(Options.Pattern.toUtf8().toStdString(), Options.MatchCase,
+                                               Options.WholeWord);
     }
-    FActive = true;
-    Launch(false);
     return true;
+}
+
+std::vector<std::int64_t> TLineFilter::Matching(const TFilterOptions &Options,
+                                                const std::vector<std::string_view> &Lines)
+{
+    std::vector<std::int64_t> found;
+    std::unique_ptr<TTextSearch> search;
+    QRegularExpression expression;
+    QString error;
+    if (!Compile(Options, search, expression, error))
+        return found;
+    for (std::size_t i = 0; i < Lines.size(); ++i) {
+        const std::string_view line = Lines[i];
+        const bool holds = !search || search->FindIn(line.data(), line.size(), 0, line.size(), false) >= 0;
+        if (holds
+            && (!Options.RegularExpression
+                || expression.match(QString::fromUtf8(line.data(), qsizetype(line.size()))).hasMatch()))
+            found.push_back(std::int64_t(i));
+    }
+    return found;
 }
 
 void TLineFilter::Cancel()

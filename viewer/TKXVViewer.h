@@ -17,7 +17,9 @@
 // the status bar (Esc cancels), opens the log record an error-file line
 // names (Search > Open Log Record, Ctrl+R, or a double-click in a .err
 // file), keeps the recent files (File > Recent Files), opens files dropped
-// on it, and remembers its size and font (TViewerSettings).
+// on it, remembers its size and font (TViewerSettings), and says in the
+// status bar what a log's journal holds that the file has not yet (the
+// records themselves are shown after the file's last line).
 
 #include <Orbalog/OrbalogWidgetsExport.h>
 
@@ -152,6 +154,10 @@ public:
     QSplitter *KXVSplitter = nullptr; ///< Holds the text and, below it, the matching-lines pane.
     TMatchingLinesPane *KXVMatchingLinesPane = nullptr; ///< The matching-lines pane.
     QProgressBar *KXVSearchProgress = nullptr; ///< The progress of a background search, in the status bar.
+    /// What the log's journal holds beyond the file's end, or why it could
+    /// not be read, in the status bar (TTextFileViewer::PendingNote); hidden
+    /// when there is nothing to say.
+    QLabel *KXVJournalNote = nullptr;
 
 public Q_SLOTS:
     // Menu refreshes, run as their menu opens.

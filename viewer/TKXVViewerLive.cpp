@@ -8,6 +8,7 @@
 #include <Orbalog/private/TDialogRunner.h>
 #include <Orbalog/private/TErrorRecordCommand.h>
 #include <Orbalog/private/TFindDialog.h>
+#include <Orbalog/private/TMatchingLinesModel.h>
 #include <Orbalog/private/TMatchingLinesPane.h>
 #include <Orbalog/private/TRecentFilesMenu.h>
 #include <Orbalog/private/TTextDocument.h>
@@ -66,6 +67,7 @@ void TKXVViewer::CreateLiveParts()
     client->insertWidget(at, KXVSplitter, 1);
     KXVSplitter->addWidget(KXVFileViewer);
     KXVMatchingLinesPane = new TMatchingLinesPane(KXVFileViewer->Document(), KXVSplitter);
+    KXVMatchingLinesPane->Model().SetTail(&KXVFileViewer->PendingText());
     KXVSplitter->addWidget(KXVMatchingLinesPane);
     KXVSplitter->setStretchFactor(0, 3);
     KXVSplitter->setStretchFactor(1, 1);
@@ -84,6 +86,13 @@ void TKXVViewer::CreateLiveParts()
     KXVSearchProgress->setToolTip(QStringLiteral("Esc cancels the search"));
     KXVSearchProgress->hide();
     static_cast<QBoxLayout *>(KXVStatusBar->layout())->addWidget(KXVSearchProgress);
+
+    KXVJournalNote = new QLabel(KXVStatusBar);
+    KXVJournalNote->setObjectName(QStringLiteral("KXVJournalNote"));
+    KXVJournalNote->setFont(KXVFileSize->font());
+    KXVJournalNote->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    KXVJournalNote->hide();
+    static_cast<QBoxLayout *>(KXVStatusBar->layout())->insertWidget(3, KXVJournalNote, 1);
 
     FErrorRecord = new TErrorRecordCommand(this);
     setAcceptDrops(true);
@@ -105,6 +114,13 @@ void TKXVViewer::ConnectLiveParts()
         ShowLineCount();
         KXVFileSize->setText(QStringLiteral("Size: %1 bytes").arg(KXVFileViewer->FileSize()));
         RefreshCommands();
+    });
+    connect(viewer, &TTextFileViewer::PendingChanged, this, [this] {
+        const QString note = KXVFileViewer->PendingNote();
+        KXVJournalNote->setText(note);
+        KXVJournalNote->setToolTip(note);
+        KXVJournalNote->setVisible(!note.isEmpty());
+        KXVMatchingLinesPane->TailChanged();
     });
     connect(viewer, &TTextFileViewer::SearchProgress, this, &TKXVViewer::ShowSearchProgress);
     connect(viewer, &TTextFileViewer::SearchFinished, this, [this](bool Found, bool Cancelled) {

@@ -168,8 +168,18 @@ void TMatchingLinesPane::ShowProgress(qint64 Matches, qint64 Done, qint64 Total)
     }
 }
 
+void TMatchingLinesPane::TailChanged()
+{
+    FModel->TailChanged();
+    const TLineFilter &filter = FModel->Filter();
+    if (FStarted && filter.IsActive() && !filter.IsRunning())
+        StatusLabel->setText(Lines(filter.Count() + FModel->TailRows()));
+}
+
 void TMatchingLinesPane::ShowFinished(qint64 Matches, bool Cancelled)
 {
+    // The model has listed the lines after the file by now (it hears first).
+    Matches += FModel->TailRows();
     StatusLabel->setText(Cancelled ? Lines(Matches) + QStringLiteral(" (cancelled)") : Lines(Matches));
     FitWidth();
     if (CancelButton->isEnabled()) {

@@ -1,11 +1,14 @@
 #include <Orbalog/TTextFileViewer.h>
 
 #include <Orbalog/Exception.h>
+#include <Orbalog/private/TJournalTail.h>
+#include <Orbalog/private/TLineDecoder.h>
 #include <Orbalog/private/TTextDocument.h>
 #include <Orbalog/private/TTextViewState.h>
 
 #include <QFontDatabase>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -15,17 +18,19 @@ namespace Orbalog {
 namespace {
 
 // The file's lines as the text view reads them, numbered from 0; a line not
-// indexed yet is waited for.
+// indexed yet is waited for. Once the file is counted, the journal's tail
+// follows its last line; the tail's offsets follow the file's.
 class TDocumentText final : public TTextSource
 {
 public:
-    TDocumentText(TTextFileViewer &Viewer, TTextDocument &Document)
+    TDocumentText(TTextFileViewer &Viewer, TTextDocument &Document, const TJournalTail &Tail)
         : FViewer(Viewer)
         , FDocument(Document)
+        , FTail(Tail)
     {}
 
     std::int64_t First() const noexcept override { return 0; }
-    std::int64_t Count() const noexcept override { return FDocument.Lines(); }
+    std::int64_t Count() const noexcept override { return FDocument.Lines() + TailLines(); }
     void Reach(std::int64_t Line) override
     {
         if (FDocument.IsOpen() && Line > 0 && !FDocument.IsCounted() && Line >= FDocument.Lines())
@@ -35,26 +40,69 @@ public:
 
     QString Text(std::int64_t Line, std::int64_t FromColumn, std::int64_t ToColumn) override
     {
-        return FDocument.Text(Line, FromColumn, ToColumn);
+        const std::int64_t tail = TailLine(Line);
+        return tail < 0 ? FDocument.Text(Line, FromColumn, ToColumn)
+                        : TLineDecoder::Shown(FTail.Line(tail), FromColumn, ToColumn);
     }
-    std::int64_t Columns(std::int64_t Line) override { return FDocument.Columns(Line); }
+    std::int64_t Columns(std::int64_t Line) override
+    {
+        const std::int64_t tail = TailLine(Line);
+        return tail < 0 ? FDocument.Columns(Line) : TLineDecoder::Columns(FTail.Line(tail));
+    }
     std::int64_t OffsetOfColumn(std::int64_t Line, std::int64_t Column) override
     {
-        return FDocument.OffsetOfColumn(Line, Column);
+        const std::int64_t tail = TailLine(Line);
+        if (tail < 0)
+            return FDocument.OffsetOfColumn(Line, Column);
+        return FDocument.Size() + FTail.Start(tail) + TLineDecoder::OffsetOfColumn(FTail.Line(tail), Column);
     }
     std::int64_t ColumnOfOffset(std::int64_t Line, std::int64_t Offset) override
     {
-        return FDocument.ColumnOfOffset(Line, Offset);
+        const std::int64_t tail = TailLine(Line);
+        if (tail < 0)
+            return FDocument.ColumnOfOffset(Line, Offset);
+        return TLineDecoder::ColumnOfOffset(FTail.Line(tail), Offset - FDocument.Size() - FTail.Start(tail));
     }
     QString CopyText(TTextPos From, TTextPos To) override
     {
-        return FDocument.CopyText(OffsetOfColumn(From.Line, From.Column), OffsetOfColumn(To.Line, To.Column));
+        if (TailLine(To.Line) < 0)
+            return FDocument.CopyText(OffsetOfColumn(From.Line, From.Column), OffsetOfColumn(To.Line, To.Column));
+        const std::int64_t size = FDocument.Size();
+        QString text;
+        if (TailLine(From.Line) < 0) {
+            text = FDocument.CopyText(OffsetOfColumn(From.Line, From.Column), size);
+            // A file that ends inside a line: the tail starts on a line of its own.
+            std::int64_t start = 0, end = 0;
+            if (FDocument.ContentRange(FDocument.Lines() - 1, start, end) && end == size)
+                text += QStringLiteral("\r\n");
+            From = {FDocument.Lines(), 0};
+        }
+        return text
+               + TLineDecoder::Copied(FTail.Bytes(), OffsetOfColumn(From.Line, From.Column) - size,
+                                      OffsetOfColumn(To.Line, To.Column) - size);
     }
-    std::int64_t LongestLine() override { return FDocument.LongestLine(); }
+    std::int64_t LongestLine() override
+    {
+        std::int64_t longest = FDocument.LongestLine();
+        for (std::int64_t line = 0; line < TailLines(); ++line)
+            longest = std::max(longest, TLineDecoder::Columns(FTail.Line(line)));
+        return longest;
+    }
+    bool Marked(std::int64_t Line) override { return TailLine(Line) >= 0; }
 
 private:
+    // The tail follows the file's lines once they are all known.
+    std::int64_t TailLines() const noexcept { return FDocument.IsCounted() ? FTail.Lines() : 0; }
+    // The tail's line that the view's line Line is, or -1 for a line of the file.
+    std::int64_t TailLine(std::int64_t Line) const noexcept
+    {
+        const std::int64_t index = Line - FDocument.Lines();
+        return index >= 0 && index < TailLines() ? index : -1;
+    }
+
     TTextFileViewer &FViewer;
     TTextDocument &FDocument;
+    const TJournalTail &FTail;
 };
 
 } // namespace
@@ -62,12 +110,13 @@ private:
 TTextFileViewer::TTextFileViewer(QWidget *Parent)
     : TTextView(Parent)
     , FDocument(std::make_unique<TTextDocument>())
-    , FText(std::make_unique<TDocumentText>(*this, *FDocument))
+    , FTail(std::make_unique<TJournalTail>())
+    , FText(std::make_unique<TDocumentText>(*this, *FDocument, *FTail))
 {
     FState->Source = FText.get();
     FState->OnCaretMoved = [this] {
         // A caret moved by hand away from the last line ends following.
-        if (FFollowing && !FMovingByItself && FState->Caret().Line < FDocument->Lines() - 1)
+        if (FFollowing && !FMovingByItself && FState->Caret().Line < FText->Count() - 1)
             SetFollowing(false);
         if (!FMovingByItself)
             FPendingLine = FPendingOffset = -1;
@@ -81,6 +130,9 @@ TTextFileViewer::TTextFileViewer(QWidget *Parent)
             QMessageBox::warning(this, tr("Copy"), QString::fromStdString(error.Message()));
         }
     };
+    FJournalPoll = new QTimer(this);
+    FJournalPoll->setInterval(JournalPollInterval);
+    connect(FJournalPoll, &QTimer::timeout, this, [this] { PollJournal(); });
     SetFixedFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     connect(FDocument.get(), &TTextDocument::Progress, this, [this](qint64, qint64) { OnProgress(); });
     connect(FDocument.get(), &TTextDocument::Settled, this, [this](qint64) { OnSettled(); });
@@ -120,6 +172,7 @@ void TTextFileViewer::SetIsOpen(bool Value)
     if (FSearching)
         EndSearch(false, true);
     FDocument->Close();
+    DropJournal();
     FSettledReported = false;
     FPendingLine = FPendingOffset = -1;
     FState->Reset();
@@ -182,6 +235,8 @@ void TTextFileViewer::OnSettled()
     if (!FDocument->IsCounted() || FSettledReported)
         return;
     FSettledReported = true;
+    if (!FJournalRead)
+        ReadJournal();
     FState->Changed();
     TakePending();
     if (FFollowing)
@@ -206,7 +261,7 @@ QString TTextFileViewer::PrintableLine(std::int64_t Line, int MaxLength)
         return {};
     if (Line >= FDocument->Lines())
         FDocument->WaitForLine(Line);
-    return FDocument->Text(Line, 0, MaxLength);
+    return FText->Text(Line, 0, MaxLength);
 }
 
 int TTextFileViewer::GetPrintableLine(int Line, QChar *Buffer, int BufferLength)
@@ -259,7 +314,7 @@ void TTextFileViewer::CopyToClipboard()
     const TTextPos start = FState->SelectionStart();
     const TTextPos end = FState->SelectionEnd();
     const std::int64_t bytes
-        = FDocument->OffsetOfColumn(end.Line, end.Column) - FDocument->OffsetOfColumn(start.Line, start.Column);
+        = FText->OffsetOfColumn(end.Line, end.Column) - FText->OffsetOfColumn(start.Line, start.Column);
     if (bytes > FMaxCopySize)
         throw Exception("The selection holds " + std::to_string(bytes) + " bytes; at most "
                         + std::to_string(FMaxCopySize) + " bytes can be copied to the clipboard.");
@@ -271,9 +326,9 @@ bool TTextFileViewer::Search(const QString &Text, const TSearchOptions &Options)
     if (!IsOpen())
         return false;
     const TTextPos from = Options.Backward ? std::min(FState->Anchor(), FState->Caret()) : FState->Caret();
-    const std::int64_t anchor = FDocument->OffsetOfColumn(from.Line, from.Column);
+    const std::int64_t anchor = FText->OffsetOfColumn(from.Line, from.Column);
     std::int64_t length = 0;
-    const std::int64_t hit = FDocument->Find(Text, Options, anchor, length);
+    const std::int64_t hit = FindShown(Text, Options, anchor, -1, length);
     if (hit < 0)
         return false;
     SelectHit(hit, length);
@@ -282,8 +337,36 @@ bool TTextFileViewer::Search(const QString &Text, const TSearchOptions &Options)
 
 void TTextFileViewer::SelectHit(std::int64_t Hit, std::int64_t Length)
 {
-    const std::int64_t line = FDocument->LineAt(Hit);
-    FState->Select({line, FDocument->ColumnOfOffset(line, Hit)}, {line, FDocument->ColumnOfOffset(line, Hit + Length)});
+    const std::int64_t size = FDocument->Size();
+    const std::int64_t line
+        = PendingLines() > 0 && Hit >= size ? FDocument->Lines() + FTail->LineAt(Hit - size) : FDocument->LineAt(Hit);
+    FState->Select({line, FText->ColumnOfOffset(line, Hit)}, {line, FText->ColumnOfOffset(line, Hit + Length)});
+}
+
+std::int64_t TTextFileViewer::FindShown(const QString &Text, const TSearchOptions &Options, std::int64_t Anchor,
+                                        std::int64_t Limit, std::int64_t &Length)
+{
+    if (PendingLines() == 0)
+        return FDocument->Find(Text, Options, Anchor, Length, Limit);
+    const std::int64_t size = FDocument->Size();
+    std::int64_t hit = -1;
+    if (Options.Backward) {
+        if (Anchor > size) {
+            hit = FTail->Find(Text, Options, std::max<std::int64_t>(Limit - size, 0), Anchor - size, Length);
+            if (hit >= 0)
+                return size + hit;
+        }
+        return Limit < size ? FDocument->Find(Text, Options, std::min(Anchor, size), Length, Limit) : -1;
+    }
+    const std::int64_t end = size + FTail->Size();
+    Limit = Limit < 0 ? end : std::min(Limit, end);
+    if (Anchor < size) {
+        hit = FDocument->Find(Text, Options, Anchor, Length, std::min(Limit, size));
+        if (hit >= 0 || Limit <= size)
+            return hit;
+    }
+    hit = FTail->Find(Text, Options, std::max<std::int64_t>(Anchor - size, 0), Limit - size, Length);
+    return hit >= 0 ? size + hit : -1;
 }
 
 void TTextFileViewer::SetFixedFont(const QFont &Value)
@@ -304,6 +387,58 @@ void TTextFileViewer::SetFixedFontColor(const QColor &Value)
 {
     FState->TextColor = Value;
     viewport()->update();
+}
+
+std::int64_t TTextFileViewer::PendingLines() const noexcept
+{
+    return FDocument->IsCounted() ? FTail->Lines() : 0;
+}
+
+QString TTextFileViewer::PendingNote() const
+{
+    return FTail->Note();
+}
+
+void TTextFileViewer::ReadJournal()
+{
+    FJournalRead = true;
+    const bool changed = FTail->Refresh(FFileName);
+    UpdateJournalPoll();
+    if (changed)
+        Q_EMIT PendingChanged();
+}
+
+void TTextFileViewer::PollJournal()
+{
+    if (!FDocument->IsCounted())
+        return; // the count's end reads it
+    const bool changed = FTail->Refresh(FFileName);
+    UpdateJournalPoll();
+    if (!changed)
+        return;
+    FState->Changed();
+    if (FFollowing)
+        FollowEnd();
+    Q_EMIT PendingChanged();
+}
+
+void TTextFileViewer::UpdateJournalPoll()
+{
+    const bool due = IsOpen() && FFollowing && FTail->OwnerAlive();
+    if (due && !FJournalPoll->isActive())
+        FJournalPoll->start();
+    else if (!due)
+        FJournalPoll->stop();
+}
+
+void TTextFileViewer::DropJournal()
+{
+    FJournalRead = false;
+    const bool had = FTail->Lines() > 0 || !FTail->Note().isEmpty();
+    FTail->Clear();
+    UpdateJournalPoll();
+    if (had)
+        Q_EMIT PendingChanged();
 }
 
 } // namespace Orbalog

@@ -18,6 +18,19 @@
 /// afresh with the caret kept on its line where the new text has it. While
 /// Following(), the last line stays in view and the caret on it (unless text
 /// is selected); moving the caret or scrolling up by hand ends following.
+///
+/// A log whose journal holds records that have not reached the file yet (its
+/// program was killed, or is running) shows them after the file's last line,
+/// under a marker line and in the palette's note colours: PendingLines. They
+/// are read again whenever the file is opened, reloaded or grows, and while
+/// following a running program's log, every JournalPollInterval
+/// milliseconds (a program stuck in a long task holds its records back
+/// without the file changing); neither
+/// the file nor the journal is ever written. The caret, selection, copy,
+/// search and go-to-line reach them like the file's own lines (and a
+/// window's matching-lines pane lists them); LineCount, the line count in a
+/// window's status bar and printing the whole file count the file's lines
+/// only.
 
 #include <Orbalog/OrbalogWidgetsExport.h>
 #include <Orbalog/TSearchOptions.h>
@@ -32,8 +45,11 @@
 #include <cstdint>
 #include <memory>
 
+class QTimer;
+
 namespace Orbalog {
 
+class TJournalTail;
 class TTextDocument;
 class TTextSource;
 
@@ -47,6 +63,8 @@ class ORBALOG_WIDGETS_EXPORT TTextFileViewer : public TTextView
 public:
     /// What LineCount reads until the whole file has been indexed.
     static constexpr int NotCounted = 2147483647;
+    /// How often the journal of a running program's log is read while following.
+    static constexpr int JournalPollInterval = 1000;
     /// MaxCopySize's default: 64 MiB.
     static constexpr std::int64_t DefaultMaxCopySize = 64 * 1024 * 1024;
 
@@ -135,6 +153,15 @@ public:
     bool Following() const noexcept { return FFollowing; }
     /// Starts or ends following; FollowingChanged tells a change.
     void SetFollowing(bool Value);
+    /// The lines shown after the file's last line (the marker line and the
+    /// records from the log's journal), once the file is counted; 0 when its
+    /// journal holds nothing beyond the file's end.
+    std::int64_t PendingLines() const noexcept;
+    /// What the log's journal holds, in one line for a status bar: the
+    /// records not yet in the file, or why the journal could not be read;
+    /// empty with no journal, or none that holds anything.
+    QString PendingNote() const;
+
     /// Puts the caret at the start of the line that holds Offset: at once when
     /// the index has reached it, else as soon as it does (the caller is never
     /// held while a large file is counted).
@@ -155,6 +182,8 @@ public:
     const TTextDocument &Document() const noexcept { return *FDocument; }
     /// The file's text, for Orbalog's own windows.
     TTextDocument &Document() noexcept { return *FDocument; }
+    /// The lines after the file (see PendingLines), for Orbalog's own windows.
+    const TJournalTail &PendingText() const noexcept { return *FTail; }
 
     /// Fired with the caret's line and column when the caret moves or the line count changes.
     TShowStatusEvent OnShowStatus;
@@ -175,6 +204,8 @@ Q_SIGNALS:
     void SearchFinished(bool Found, bool Cancelled);
     /// Right after OnShowStatus, with the same caret position.
     void StatusShown(int Line, int Column);
+    /// PendingLines or PendingNote took another value.
+    void PendingChanged();
 
 private:
     void ShowStatus();
@@ -190,8 +221,21 @@ private:
     // Puts the caret where a reload or ShowOffset asked, once the index has it.
     void TakePending();
     void SelectHit(std::int64_t Hit, std::int64_t Length);
+    // Reads the log's journal anew (once the file is counted).
+    void ReadJournal();
+    void DropJournal();
+    // Reads the journal now and then while following a running program's log.
+    void PollJournal();
+    void UpdateJournalPoll();
+    // Searches the file and then the lines after it (backward, the other way
+    // round) for hits that start between Anchor and Limit (-1: the end of
+    // what is shown); offsets past the file's size are the tail's.
+    std::int64_t FindShown(const QString &Text, const TSearchOptions &Options, std::int64_t Anchor, std::int64_t Limit,
+                           std::int64_t &Length);
 
     std::unique_ptr<TTextDocument> FDocument;
+    std::unique_ptr<TJournalTail> FTail;
+    QTimer *FJournalPoll = nullptr;
     std::unique_ptr<TTextSource> FText;
     QString FFileName;
     QFont FFixedFont;
@@ -200,6 +244,9 @@ private:
     bool FFollowing = false;
     bool FMovingByItself = false; // the caret is moved by following or a reload, not by the user
     bool FSearching = false;
+    bool FJournalRead = false; // since the file was opened or reloaded
+    QString FFindText; // the background search's, for the lines after the file
+    TSearchOptions FFindOptions;
     std::int64_t FPendingLine = -1;
     std::int64_t FPendingOffset = -1;
 };

@@ -5,6 +5,7 @@
 #include <Orbalog/TTextFileViewer.h>
 
 #include <Orbalog/private/TTextDocument.h>
+#include <Orbalog/private/TTextSource.h>
 #include <Orbalog/private/TTextViewState.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@ void TTextFileViewer::SetFollowing(bool Value)
     if (FFollowing == Value)
         return;
     FFollowing = Value;
+    UpdateJournalPoll();
     if (FFollowing && IsOpen())
         FollowEnd();
     Q_EMIT FollowingChanged(FFollowing);
@@ -23,7 +25,7 @@ void TTextFileViewer::SetFollowing(bool Value)
 
 void TTextFileViewer::FollowEnd()
 {
-    const std::int64_t lines = FDocument->Lines();
+    const std::int64_t lines = FText->Count();
     if (lines == 0)
         return;
     FMovingByItself = true;
@@ -37,7 +39,7 @@ void TTextFileViewer::FollowEnd()
 void TTextFileViewer::OnScrolled()
 {
     // Scrolled up by hand, away from the end: following ends.
-    const std::int64_t lastTop = std::max<std::int64_t>(FDocument->Lines() - FState->VisibleRows(), 0);
+    const std::int64_t lastTop = std::max<std::int64_t>(FText->Count() - FState->VisibleRows(), 0);
     if (FFollowing && FState->TopLine() < lastTop)
         SetFollowing(false);
 }
@@ -46,8 +48,10 @@ void TTextFileViewer::OnGrown()
 {
     if (!IsOpen())
         return;
-    // The count is told again once the new part is indexed.
+    // The count is told again once the new part is indexed. What reached
+    // the file has left the journal: the tail is read again.
     FSettledReported = false;
+    ReadJournal();
     FState->Changed();
     if (FFollowing)
         FollowEnd();
@@ -60,6 +64,7 @@ void TTextFileViewer::OnReloaded()
         EndSearch(false, true);
     const std::int64_t line = FState->Caret().Line;
     FSettledReported = false;
+    DropJournal();
     FMovingByItself = true;
     FState->Reset();
     FMovingByItself = false;
@@ -117,20 +122,24 @@ TTextFileViewer::TSearchState TTextFileViewer::BeginSearch(const QString &Text, 
     if (!IsOpen())
         return TSearchState::NotFound;
     const TTextPos from = Options.Backward ? std::min(FState->Anchor(), FState->Caret()) : FState->Caret();
-    const std::int64_t anchor = FDocument->OffsetOfColumn(from.Line, from.Column);
-    // The stretch next to the anchor first, here: most hits are near.
+    const std::int64_t anchor = FText->OffsetOfColumn(from.Line, from.Column);
+    // The stretch next to the anchor first, here: most hits are near. The
+    // lines after the file, held in memory, count as near (-1: to the end).
     const std::int64_t size = FDocument->Size();
-    const std::int64_t edge = Options.Backward ? std::max<std::int64_t>(anchor - SearchSlice, 0)
-                                               : std::min<std::int64_t>(anchor + SearchSlice, size);
+    const std::int64_t edge = Options.Backward ? std::max<std::int64_t>(std::min(anchor, size) - SearchSlice, 0)
+                              : anchor + SearchSlice < size ? anchor + SearchSlice
+                                                            : -1;
     std::int64_t length = 0;
-    const std::int64_t hit = FDocument->Find(Text, Options, anchor, length, edge);
+    const std::int64_t hit = FindShown(Text, Options, anchor, edge, length);
     if (hit >= 0) {
         SelectHit(hit, length);
         return TSearchState::Found;
     }
-    if (Options.Backward ? edge <= 0 : edge >= size)
+    if (Options.Backward ? edge <= 0 : edge < 0)
         return TSearchState::NotFound;
     FSearching = true;
+    FFindText = Text;
+    FFindOptions = Options;
     FDocument->StartFind(Text, Options, edge);
     return TSearchState::Running;
 }
@@ -153,6 +162,9 @@ void TTextFileViewer::OnFound(std::int64_t Hit, std::int64_t Length)
 {
     if (!FSearching)
         return;
+    // Forward, the lines after the file come after the rest of it.
+    if (Hit < 0 && !FFindOptions.Backward)
+        Hit = FindShown(FFindText, FFindOptions, FDocument->Size(), -1, Length);
     if (Hit >= 0)
         SelectHit(Hit, Length);
     EndSearch(Hit >= 0, false);

@@ -1,5 +1,5 @@
-// The matching-lines filter: literal and regular-expression passes against
-// a line-by-line reading of the same file, the text an expression requires,
+// The matching-lines filter: literal and regular-expression passes (and
+// lines held in memory) against a line-by-line reading of the same file, the text an expression requires,
 // progress and cancel, and a filter that keeps up with a live file.
 
 #include <TextTestFiles.h>
@@ -169,6 +169,14 @@ void TLineFilterTest::findsMatchingLines()
     QCOMPARE(Found(filter), expected);
     QCOMPARE(filter.IndexOf(expected[expected.size() / 2]), qint64(expected.size() / 2));
     QCOMPARE(filter.IndexOf(expected.back() + 1), qint64(expected.size()));
+
+    // Lines held in memory match by the same rules.
+    const QList<QByteArray> split = SplitLines(FBytes);
+    std::vector<std::string_view> lines;
+    for (const QByteArray &line : split)
+        lines.emplace_back(line.constData(), std::size_t(line.size()));
+    const std::vector<std::int64_t> inMemory = TLineFilter::Matching(options, lines);
+    QCOMPARE(std::vector<qint64>(inMemory.begin(), inMemory.end()), expected);
 }
 
 void TLineFilterTest::requiredTextOfExpression_data()
@@ -207,6 +215,10 @@ void TLineFilterTest::refusesBrokenPatterns()
     QVERIFY(!filter.Start({QString(), true, false, false}));
     QVERIFY(!filter.Start({QStringLiteral("a\nb"), true, false, false}));
     QVERIFY(!filter.IsRunning());
+    // Lines in memory: a refused pattern matches none.
+    const std::vector<std::string_view> lines = {"(unclosed", ""};
+    QVERIFY(TLineFilter::Matching({QStringLiteral("(unclosed"), true, false, true}, lines).empty());
+    QVERIFY(TLineFilter::Matching({QString(), true, false, false}, lines).empty());
 }
 
 void TLineFilterTest::reportsProgressAndCancels()

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace Orbalog {
@@ -74,6 +75,12 @@ public:
     // empty when there is none to rely on.
     static QString RequiredText(const QString &Expression);
 
+    // Which of Lines (held in memory, without their line ends) match
+    // Options by the same rules as a pass, by their indexes; none for
+    // options a pass refuses. For a few lines: each call compiles anew.
+    static std::vector<std::int64_t> Matching(const TFilterOptions &Options,
+                                              const std::vector<std::string_view> &Lines);
+
 Q_SIGNALS:
     void Progress(qint64 Matches, qint64 Done, qint64 Total);
     void Finished(qint64 Matches, bool Cancelled);
@@ -82,6 +89,10 @@ Q_SIGNALS:
     void Restarted();
 
 private:
+    // The literal search (or the expression's required text) and the
+    // expression for Options; false with Error for options refused.
+    static bool Compile(const TFilterOptions &Options, std::unique_ptr<TTextSearch> &Search,
+                        QRegularExpression &Expression, QString &Error);
     // Starts a pass over what is new; false when there is nothing to do.
     bool Launch(bool Quiet);
     void OnGrown();

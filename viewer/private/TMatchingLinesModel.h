@@ -4,15 +4,21 @@
 // view asks for them (nothing is copied: a row's number and text are looked
 // up when it is shown). Rows are added as the filter's pass finds them, and
 // the model starts afresh when the filter does (the file was reloaded).
+//
+// The lines a file viewer shows after the file (from the log's journal)
+// are filtered in memory with the same options once a pass has gone over
+// the whole file, and listed after its rows.
 
 #include <Orbalog/private/TLineFilter.h>
 
 #include <QAbstractListModel>
 
 #include <cstdint>
+#include <vector>
 
 namespace Orbalog {
 
+class TJournalTail;
 class TTextDocument;
 
 class TMatchingLinesModel : public QAbstractListModel
@@ -36,6 +42,13 @@ public:
     std::int64_t LineOf(int Row) const;
     int RowOf(std::int64_t Line) const;
 
+    // The lines after the document's (nullptr: none); call TailChanged
+    // whenever they change.
+    void SetTail(const TJournalTail *Tail);
+    void TailChanged();
+    // The rows of the lines after the document's.
+    int TailRows() const noexcept { return int(FTailHits.size()); }
+
     int rowCount(const QModelIndex &Parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &Index, int Role = Qt::DisplayRole) const override;
 
@@ -45,7 +58,10 @@ private:
 
     TTextDocument &FDocument;
     TLineFilter FFilter;
-    int FRows = 0;
+    int FRows = 0; // the file's rows, before the tail's
+    const TJournalTail *FTail = nullptr;
+    std::vector<std::int64_t> FTailHits; // the tail's lines that match
+    bool FPassDone = false; // the pass has gone over the whole file
 };
 
 } // namespace Orbalog

@@ -4,7 +4,8 @@
 // pass has found so far and how far it got, a Cancel button (and Esc while
 // the pass runs), and the list. Enter in the text, or changing an option of
 // a search made, starts the pass over the whole file; it keeps up with the
-// file as lines arrive and starts again when the file is reloaded.
+// file as lines arrive and starts again when the file is reloaded. The
+// lines a viewer shows after the file are listed after the file's.
 
 #include <Orbalog/private/TLineFilter.h>
 
@@ -46,6 +47,8 @@ public:
     void Cancel();
     bool IsRunning() const;
     void SetTextFont(const QFont &Font);
+    // The lines after the document's changed (see TMatchingLinesModel).
+    void TailChanged();
 
     // The search text shows at least about this many characters.
     static constexpr int MinPatternCharacters = 16;

@@ -45,6 +45,9 @@ public:
     virtual QString CopyText(TTextPos From, TTextPos To) = 0;
     // The columns of the longest line, or a bound for them.
     virtual std::int64_t LongestLine() = 0;
+    // A line shown apart from the text's own (the file viewer's lines that
+    // have not reached the file yet): painted in the palette's note colours.
+    virtual bool Marked(std::int64_t) { return false; }
 };
 
 } // namespace Orbalog
