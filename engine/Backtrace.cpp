@@ -3,51 +3,87 @@
 #include <Orbalog/DateTime.h>
 #include <Orbalog/private/TraceFormat.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace Orbalog {
 
 using namespace TraceFormat;
 
-// A kept line is formatted into its slot of the ring, which already has room
-// for the longest one: keeping a record allocates nothing.
-void TTracerEnginePrivate::KeepForBacktrace(RecordText &Text)
+namespace {
+
+constexpr std::uint64_t RingWord(std::size_t First, std::size_t Count)
 {
-    if (FBacktrace.size() != q.BacktraceLines) [[unlikely]]
-        SizeBacktrace();
-    const std::size_t size = FBacktrace.size();
-    std::size_t slot = FBacktraceFirst + FBacktraceCount;
-    if (slot >= size)
-        slot -= size;
-    const std::string_view message = Text.Message();
-    BacktraceLine(FBacktrace[slot], CurrentDateTimeText(), message);
-    FTraceFile.Journal().KeepBacktraceLine(FBacktrace[slot]);
-    if (FBacktraceCount < size)
-        ++FBacktraceCount;
-    else if (++FBacktraceFirst == size)
-        FBacktraceFirst = 0;
+    return std::uint64_t(First) << 32 | std::uint64_t(Count);
 }
 
-// Takes the ring's memory for BacktraceLines lines at once; a change of size
-// drops what was kept.
+} // namespace
+
+// A kept line is formatted straight into its slot of the ring, which has room
+// for the longest one: keeping a record allocates nothing and copies the
+// line once. The slotCount are the journal's when the log has one, so that the
+// ring outlives a process killed outright.
+void TTracerEnginePrivate::KeepForBacktrace(RecordText &Text)
+{
+    if (FBacktraceSize != q.BacktraceLines) [[unlikely]]
+        SizeBacktrace();
+    const std::size_t size = FBacktraceSize;
+    std::size_t first = FBacktraceFirst, count = FBacktraceCount;
+    if (count == size) {
+        // The oldest goes before its slot is written over.
+        first = first + 1 == size ? 0 : first + 1;
+        --count;
+        FBacktraceMirror->store(RingWord(first, count), std::memory_order_release);
+    }
+    std::size_t slot = first + count;
+    if (slot >= size)
+        slot -= size;
+    char *at = FBacktraceSlots + slot * TJournal::BacktraceSlotSize;
+    const auto length = static_cast<std::uint32_t>(BacktraceLineInto(at + 4, CurrentDateTimeText(), Text.Message()));
+    std::memcpy(at, &length, 4);
+    FBacktraceFirst = first;
+    FBacktraceCount = count + 1;
+    FBacktraceMirror->store(RingWord(first, count + 1), std::memory_order_release);
+}
+
+std::string_view TTracerEnginePrivate::KeptLine(std::size_t Index) const noexcept
+{
+    std::size_t slot = FBacktraceFirst + Index;
+    if (slot >= FBacktraceSize)
+        slot -= FBacktraceSize;
+    const char *at = FBacktraceSlots + slot * TJournal::BacktraceSlotSize;
+    std::uint32_t length = 0;
+    std::memcpy(&length, at, 4);
+    return {at + 4, std::min<std::size_t>(length, TJournal::BacktraceSlotSize - 4)};
+}
+
+// Room for BacktraceLines lines at once; a change of size drops what was kept.
 void TTracerEnginePrivate::SizeBacktrace()
+{
+    FBacktraceSize = q.BacktraceLines;
+    PlaceBacktrace();
+}
+
+// The ring's slotCount: the journal's, when the log has one that can take them,
+// else memory of the tracer's own. Empty afterwards.
+void TTracerEnginePrivate::PlaceBacktrace()
 {
     FBacktraceFirst = 0;
     FBacktraceCount = 0;
-    FBacktrace.resize(q.BacktraceLines);
-    FBacktrace.shrink_to_fit();
-    // A kept line is cut after it was put together, which may pass the limit
-    // by the rest of one character.
-    for (std::string &line : FBacktrace)
-        line.reserve(BacktraceLineLimit + 4);
-    SizeJournalBacktrace();
-}
-
-// The journal keeps a copy of the ring, slot for slot, so that a process
-// killed outright leaves it for the next start.
-void TTracerEnginePrivate::SizeJournalBacktrace()
-{
     TJournal &journal = FTraceFile.Journal();
-    if (journal.IsOpen() && journal.BacktraceSlots() != FBacktrace.size())
-        journal.SizeBacktrace(static_cast<std::uint32_t>(FBacktrace.size()));
+    const auto slotCount = static_cast<std::uint32_t>(FBacktraceSize);
+    if (journal.IsOpen() && (journal.BacktraceSlots() == slotCount || journal.SizeBacktrace(slotCount))
+        && slotCount != 0) {
+        FBacktraceSlots = journal.BacktraceRegion();
+        FBacktraceMirror = journal.BacktraceRingWord();
+        FBacktraceHeap.reset();
+        return;
+    }
+    if (journal.IsOpen() && journal.BacktraceSlots() != 0)
+        journal.SizeBacktrace(0);
+    FBacktraceMirror = &FBacktraceNoMirror;
+    FBacktraceHeap = std::make_unique<char[]>(FBacktraceSize * TJournal::BacktraceSlotSize);
+    FBacktraceSlots = FBacktraceHeap.get();
 }
 
 void TTracerEnginePrivate::EmptyBacktrace()
@@ -55,7 +91,7 @@ void TTracerEnginePrivate::EmptyBacktrace()
     FBacktraceFirst = 0;
     FBacktraceCount = 0;
     FTraceFile.Journal().BacktraceWritten();
-    if (FBacktrace.size() != q.BacktraceLines)
+    if (FBacktraceSize != q.BacktraceLines || FBacktraceSlots == nullptr)
         SizeBacktrace();
 }
 
@@ -67,9 +103,6 @@ void TTracerEnginePrivate::WriteBacktrace()
     if (FBacktraceCount == 0)
         return;
     const std::size_t count = FBacktraceCount;
-    const std::size_t first = FBacktraceFirst;
-    FBacktraceFirst = 0;
-    FBacktraceCount = 0;
     // The journal's copy stays until the block is in the buffer; a kill in
     // between finds the block or the copy, not both.
     FTraceFile.Journal().BacktraceWriting(FTraceFile.End());
@@ -77,13 +110,14 @@ void TTracerEnginePrivate::WriteBacktrace()
     BacktraceBegin(line, static_cast<std::int32_t>(count));
     WriteBacktraceLine(line);
     qint64 bytes = static_cast<qint64>(line.size() + BacktraceEndLine.size());
-    const std::size_t size = FBacktrace.size();
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string &kept = FBacktrace[(first + i) % size];
+        const std::string_view kept = KeptLine(i);
         WriteBacktraceLine(kept);
         bytes += static_cast<qint64>(kept.size());
     }
     WriteBacktraceLine(BacktraceEndLine);
+    FBacktraceFirst = 0;
+    FBacktraceCount = 0;
     FTraceFile.Journal().BacktraceWritten();
     Grow(bytes);
     BacktraceWritten();
@@ -98,12 +132,10 @@ void TTracerEnginePrivate::WriteBacktraceAtCrash(void *Engine, TTextFile &File) 
     TTracerEnginePrivate &d = *static_cast<TTracerEnginePrivate *>(Engine);
     if (d.FOwnerTag.load(std::memory_order_relaxed) != CurrentThreadTag())
         return;
-    const std::size_t size = d.FBacktrace.size();
     const std::size_t count = d.FBacktraceCount;
-    if (count == 0 || count > size)
+    if (count == 0 || count > d.FBacktraceSize || d.FBacktraceSlots == nullptr)
         return;
-    const auto kept
-        = [&](std::size_t i) -> const std::string & { return d.FBacktrace[(d.FBacktraceFirst + i) % size]; };
+    const auto kept = [&](std::size_t i) { return d.KeptLine(i); };
     const std::size_t room = File.RoomAtCrash();
     std::size_t need = BacktraceBeginText(static_cast<std::int32_t>(count)).Length + BacktraceEndLine.size() + 4;
     std::size_t take = 0;

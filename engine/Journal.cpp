@@ -215,8 +215,11 @@ TJournalPreview PreviewJournal(const QString &LogPath)
 // under the queue's lock: it is made and closed under it.
 void TTracerEnginePrivate::CloseJournal()
 {
-    const std::lock_guard<std::mutex> lock(FQueueMutex);
-    FTraceFile.CloseJournal();
+    {
+        const std::lock_guard<std::mutex> lock(FQueueMutex);
+        FTraceFile.CloseJournal();
+    }
+    PlaceBacktrace(); // its slots were the journal's
 }
 
 // Once the log is open: this run's journal, where PrepareJournal found room
@@ -235,8 +238,7 @@ void TTracerEnginePrivate::OpenJournal()
     if (code != 0)
         FJournalNotes.push_back(
             TraceFormat::NoJournalText(TraceFormat::JournalName(ExtractFileName(path)), std::strerror(code)));
-    else
-        SizeJournalBacktrace();
+    PlaceBacktrace();
 }
 
 // The system records about what PrepareJournal found, once the log is open.

@@ -115,7 +115,8 @@ public:
     }
     void KeepForBacktrace(RecordText &Text);
     void SizeBacktrace();
-    void SizeJournalBacktrace();
+    void PlaceBacktrace();
+    std::string_view KeptLine(std::size_t Index) const noexcept; // Index from the oldest
     void EmptyBacktrace();
     void WriteBacktrace();
     static void WriteBacktraceAtCrash(void *Engine, TTextFile &File) noexcept;
@@ -238,9 +239,14 @@ public:
     // The backtrace ring: BacktraceLines lines, each with room for the
     // longest kept line, FBacktraceCount of them in use, the oldest at
     // FBacktraceFirst.
-    std::vector<std::string> FBacktrace;
+    char *FBacktraceSlots = nullptr;
+    std::size_t FBacktraceSize = 0;
     std::size_t FBacktraceFirst = 0;
     std::size_t FBacktraceCount = 0;
+    std::unique_ptr<char[]> FBacktraceHeap; // the slots while the journal has none
+    // The journal's word for the first slot and the count, or one of our own.
+    std::atomic<std::uint64_t> FBacktraceNoMirror{0};
+    std::atomic<std::uint64_t> *FBacktraceMirror = &FBacktraceNoMirror;
 
     // Working texts, one set per nesting level (a handler or a reset may
     // trace while a record is under way), kept for reuse.

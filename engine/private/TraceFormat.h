@@ -19,8 +19,10 @@
 #include <QDateTime>
 #include <QString>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -145,23 +147,29 @@ inline void CutTo(std::string &Line, std::size_t Length)
 // falls inside a valid sequence that began before it, the line ends before
 // that sequence. Bytes that only look like the rest of one (Latin-1 text, for
 // instance) are cut where asked.
-inline void CutTextTo(std::string &Line, std::size_t Length)
+// Where CutTextTo cuts Text to at most Length bytes.
+inline std::size_t TextCutPoint(std::string_view Text, std::size_t Length)
 {
-    if (Line.size() <= Length)
-        return;
-    const auto *bytes = reinterpret_cast<const unsigned char *>(Line.data());
+    if (Text.size() <= Length)
+        return Text.size();
+    const auto *bytes = reinterpret_cast<const unsigned char *>(Text.data());
     std::size_t cut = Length;
     for (std::size_t back = 1; back <= 3 && back <= Length; ++back) {
         const std::size_t start = Length - back;
         if (Utf8::IsContinuation(bytes[start]))
             continue;
         char32_t code = 0;
-        const int length = Utf8::Sequence(bytes + start, Line.size() - start, code);
+        const int length = Utf8::Sequence(bytes + start, Text.size() - start, code);
         if (length > 0 && start + static_cast<std::size_t>(length) > Length)
             cut = start;
         break;
     }
-    Line.resize(cut);
+    return cut;
+}
+
+inline void CutTextTo(std::string &Line, std::size_t Length)
+{
+    Line.resize(TextCutPoint(Line, Length));
 }
 
 // One byte of a dump row: its marker ('|' at the mark, '[' at the first byte
@@ -269,13 +277,24 @@ inline void BacktraceLine(std::string &Out, std::string_view DateTime, std::stri
     Out += DateTime;
     Out += BacktraceTimeEnd;
     const std::size_t room = BacktraceLineLimit > Out.size() ? BacktraceLineLimit - Out.size() : 0;
-    if (Message.size() <= room) {
-        Out += Message;
-        return;
-    }
     // Cut through the message alone, never inside a character.
-    Out.append(Message.substr(0, room + 3));
-    CutTextTo(Out, BacktraceLineLimit);
+    Out.append(Message.substr(0, TextCutPoint(Message, room)));
+}
+
+// The same line written into Out, which has room for BacktraceLineLimit
+// bytes; answers its length.
+inline std::size_t BacktraceLineInto(char *Out, std::string_view DateTime, std::string_view Message)
+{
+    std::size_t at = 0;
+    for (const std::string_view part : {BacktraceLinePrefix, DateTime, BacktraceTimeEnd}) {
+        const std::size_t take = std::min(part.size(), BacktraceLineLimit - at);
+        std::memcpy(Out + at, part.data(), take);
+        at += take;
+    }
+    const std::size_t take = TextCutPoint(Message, BacktraceLineLimit - at);
+    if (take != 0)
+        std::memcpy(Out + at, Message.data(), take);
+    return at + take;
 }
 
 // ---- reading: the viewer and the forwarder -------------------------------

@@ -349,29 +349,6 @@ bool TJournal::SizeBacktrace(std::uint32_t Slots) noexcept
     return true;
 }
 
-void TJournal::KeepBacktraceLine(std::string_view Line) noexcept
-{
-    if (FBacktrace == nullptr)
-        return;
-    TJournalHeader &header = *FHeader;
-    const std::uint64_t ring = header.BacktraceRing.load(std::memory_order_relaxed);
-    std::uint32_t first = std::uint32_t(ring >> 32), count = std::uint32_t(ring);
-    if (count == FBacktraceSlots) {
-        // The oldest goes before its slot is written over.
-        first = first + 1 == FBacktraceSlots ? 0 : first + 1;
-        --count;
-        header.BacktraceRing.store(std::uint64_t(first) << 32 | count, std::memory_order_release);
-    }
-    std::uint32_t slot = first + count;
-    if (slot >= FBacktraceSlots)
-        slot -= FBacktraceSlots;
-    char *at = FBacktrace + std::size_t(slot) * BacktraceSlotSize;
-    const std::uint32_t length = static_cast<std::uint32_t>(std::min(Line.size(), BacktraceSlotSize - 4));
-    std::memcpy(at, &length, 4);
-    std::memcpy(at + 4, Line.data(), length);
-    header.BacktraceRing.store(std::uint64_t(first) << 32 | (count + 1), std::memory_order_release);
-}
-
 void TJournal::BacktraceWriting(std::int64_t End) noexcept
 {
     if (FHeader != nullptr && FBacktrace != nullptr)

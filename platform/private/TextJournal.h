@@ -148,8 +148,11 @@ public:
     // when the file cannot grow.
     bool SizeBacktrace(std::uint32_t Slots) noexcept;
     std::uint32_t BacktraceSlots() const { return FBacktraceSlots; }
-    // Line (cut to the slot) as the newest, in place of the oldest when full.
-    void KeepBacktraceLine(std::string_view Line) noexcept;
+    // The slots (a length of 4 bytes, then the line), which the owner
+    // writes, and the word it publishes the first slot and the count in
+    // (first << 32 | count) once a slot is written.
+    char *BacktraceRegion() const { return FBacktrace; }
+    std::atomic<std::uint64_t> *BacktraceRingWord() const { return &FHeader->BacktraceRing; }
     // Around the writing of the lines into the file, End as above.
     void BacktraceWriting(std::int64_t End) noexcept;
     void BacktraceWritten() noexcept;
