@@ -3,6 +3,7 @@
 // owner runs is left alone; a damaged or foreign one is set aside and named
 // in the log, never applied and never a crash.
 
+#include "CrashChildProcess.h"
 #include "TracingFixture.h"
 
 #include <Orbalog/TTracing.h>
@@ -46,34 +47,6 @@ QList<int> range(int From, int To)
     return numbers;
 }
 
-// A child that traced Records ordinary records into Trace.log and waits,
-// inside that event-loop turn, to be killed.
-class HoldingChild
-{
-public:
-    HoldingChild(const QString &Folder, int Records, const QString &Mode = QStringLiteral("hold"))
-    {
-        FProcess.setWorkingDirectory(Folder);
-        FProcess.start(QStringLiteral(CRASH_CHILD), {Mode, QString::number(Records)});
-    }
-    bool Crashed() { return FProcess.waitForFinished(30000) && FProcess.exitStatus() == QProcess::CrashExit; }
-    ~HoldingChild()
-    {
-        if (FProcess.state() != QProcess::NotRunning)
-            Kill();
-    }
-    bool Ready()
-    {
-        return FProcess.waitForStarted(30000) && FProcess.waitForReadyRead(30000)
-               && FProcess.readAllStandardOutput() == "ready\n";
-    }
-    qint64 Pid() const { return FProcess.processId(); }
-    bool Kill() { return ::kill(pid_t(FProcess.processId()), SIGKILL) == 0 && FProcess.waitForFinished(30000); }
-
-private:
-    QProcess FProcess;
-};
-
 void Run(bool Restart, const QString &FileName = QStringLiteral("Trace.log"))
 {
     TTracing tracer;
@@ -100,7 +73,7 @@ class JournalTest : public QObject
     // would not run.
     bool killedHolding(int Records)
     {
-        HoldingChild child(fx.path(QString()), Records);
+        CrashChildProcess child(fx.path(QString()), Records);
         return child.Ready() && child.Kill();
     }
 
@@ -195,7 +168,7 @@ private Q_SLOTS:
     // not yet taken, come back after the buffer's, numbered on, in order.
     void handedOverRecordsRecover()
     {
-        HoldingChild child(fx.path(QString()), 300, QStringLiteral("handed"));
+        CrashChildProcess child(fx.path(QString()), 300, QStringLiteral("handed"));
         QVERIFY(child.Ready() && child.Kill());
         QVERIFY(recordsIn(fx.read("Trace.log")).size() < 100);
 
@@ -229,7 +202,7 @@ private Q_SLOTS:
     void backtraceSurvives()
     {
         QFETCH(QString, mode);
-        HoldingChild child(fx.path(QString()), 20, mode);
+        CrashChildProcess child(fx.path(QString()), 20, mode);
         if (mode == "keeps")
             QVERIFY(child.Ready() && child.Kill());
         else
@@ -308,7 +281,7 @@ private Q_SLOTS:
     // it is and keeps none of its own.
     void liveJournalIsLeftAlone()
     {
-        HoldingChild child(fx.path(QString()), 500);
+        CrashChildProcess child(fx.path(QString()), 500);
         QVERIFY(child.Ready());
         const QByteArray journal = fx.read(Journal);
         QVERIFY(journal.size() > 4096);

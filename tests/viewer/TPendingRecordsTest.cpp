@@ -3,6 +3,8 @@
 // SIGKILL (or still runs). The records show after the file's last line,
 // under a marker, in the note colours; the viewer writes nothing.
 
+#include "CrashChildProcess.h"
+
 #include <Orbalog/TKXVViewer.h>
 #include <Orbalog/TTextFileViewer.h>
 #include <Orbalog/TTracing.h>
@@ -78,35 +80,6 @@ TFolderState stateOf(const QString &Folder)
     return state;
 }
 
-// A child that traced Records records into Trace.log in Folder from inside
-// one event-loop turn, and waits there to be killed: they are in its
-// journal only. In the mode "kill" it waits once the turn has ended and its
-// records have gone to the file.
-class HoldingChild
-{
-public:
-    HoldingChild(const QString &Folder, int Records, const QString &Mode = QStringLiteral("hold"))
-    {
-        FProcess.setWorkingDirectory(Folder);
-        FProcess.start(QStringLiteral(CRASH_CHILD), {Mode, QString::number(Records)});
-    }
-    ~HoldingChild()
-    {
-        if (FProcess.state() != QProcess::NotRunning)
-            Kill();
-    }
-    bool Ready()
-    {
-        return FProcess.waitForStarted(30000) && FProcess.waitForReadyRead(30000)
-               && FProcess.readAllStandardOutput() == "ready\n";
-    }
-    qint64 Pid() const { return FProcess.processId(); }
-    bool Kill() { return ::kill(pid_t(FProcess.processId()), SIGKILL) == 0 && FProcess.waitForFinished(30000); }
-
-private:
-    QProcess FProcess;
-};
-
 } // namespace
 
 class TPendingRecordsTest : public QObject
@@ -175,7 +148,7 @@ private Q_SLOTS:
     {
         QFETCH(int, records);
         QFETCH(bool, killed);
-        HoldingChild child(FDir->path(), records);
+        CrashChildProcess child(FDir->path(), records);
         QVERIFY(child.Ready());
         const qint64 pid = child.Pid();
         if (killed)
@@ -240,7 +213,7 @@ private Q_SLOTS:
     // Search goes on past the file's end.
     void searchReachesPendingLines()
     {
-        HoldingChild child(FDir->path(), 500);
+        CrashChildProcess child(FDir->path(), 500);
         QVERIFY(child.Ready() && child.Kill());
         TTextFileViewer &viewer = open(QStringLiteral("Trace.log"));
         const int fileLines = viewer.LineCount();
@@ -272,7 +245,7 @@ private Q_SLOTS:
     // file's own, and takes the text to them.
     void matchingLinesListPendingLines()
     {
-        HoldingChild child(FDir->path(), 500);
+        CrashChildProcess child(FDir->path(), 500);
         QVERIFY(child.Ready() && child.Kill());
         TTextFileViewer &viewer = open(QStringLiteral("Trace.log"));
         TMatchingLinesPane &pane = *FWindow->KXVMatchingLinesPane;
@@ -309,7 +282,7 @@ private Q_SLOTS:
     void backgroundSearchGoesOnPastTheFile()
     {
         const int records = 300000; // some 6 MiB: more than a search takes at once
-        HoldingChild child(FDir->path(), records);
+        CrashChildProcess child(FDir->path(), records);
         QVERIFY(child.Ready() && child.Kill());
         // The control alone: a window would answer a miss with a message box.
         TTextFileViewer viewer;
@@ -336,7 +309,7 @@ private Q_SLOTS:
     // and the view shows them once, as the file's own.
     void recoveredRecordsLeaveTheTail()
     {
-        HoldingChild child(FDir->path(), 500);
+        CrashChildProcess child(FDir->path(), 500);
         QVERIFY(child.Ready() && child.Kill());
         TTextFileViewer &viewer = open(QStringLiteral("Trace.log"));
         viewer.SetFollowing(true);
@@ -374,7 +347,7 @@ private Q_SLOTS:
         QFETCH(QString, folder);
         QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("real")));
         QVERIFY(QFile::link(path(QStringLiteral("real")), path(QStringLiteral("link"))));
-        HoldingChild child(path(QStringLiteral("real")), 20);
+        CrashChildProcess child(path(QStringLiteral("real")), 20);
         QVERIFY(child.Ready() && child.Kill());
         const QString current = QDir::currentPath();
         QVERIFY(QDir::setCurrent(folder.isEmpty() ? FDir->path() : path(folder)));
@@ -438,7 +411,7 @@ private Q_SLOTS:
     // A journal whose records have all reached the file adds nothing.
     void flushedJournalAddsNothing()
     {
-        HoldingChild child(FDir->path(), 50, QStringLiteral("kill"));
+        CrashChildProcess child(FDir->path(), 50, QStringLiteral("kill"));
         QVERIFY(child.Ready() && child.Kill());
         QVERIFY(QFile::exists(path(QStringLiteral("Trace.log.journal"))));
         TTextFileViewer &viewer = open(QStringLiteral("Trace.log"));
