@@ -32,7 +32,13 @@ public:
     }
     qint64 Pid() const { return FProcess.processId(); }
     bool Kill() { return ::kill(pid_t(FProcess.processId()), SIGKILL) == 0 && FProcess.waitForFinished(30000); }
-    bool Crashed() { return FProcess.waitForFinished(30000) && FProcess.exitStatus() == QProcess::CrashExit; }
+    // Ended by its fault (under the sanitizers, whose handler reports it, by a
+    // failing exit code).
+    bool Crashed()
+    {
+        return FProcess.waitForFinished(30000)
+               && (FProcess.exitStatus() == QProcess::CrashExit || FProcess.exitCode() != 0);
+    }
 
 private:
     QProcess FProcess;
