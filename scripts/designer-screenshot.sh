@@ -11,15 +11,8 @@ cd "$(dirname "$0")/.."
 build="${ORBALOG_BUILD_DIR:-build}"
 out="$(realpath -m "${1:-docs/designer-palette.png}")"
 
-missing=()
-for p in designer-qt6 xvfb xauth xdotool imagemagick; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+source scripts/install-missing.sh
+install_missing designer-qt6 xvfb xauth xdotool imagemagick
 [ -f "$build/plugins/designer/liborbalog_designer.so" ] || bash scripts/build.sh
 
 home="$(mktemp -d)"

@@ -9,15 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="$(realpath -m "${ORBALOG_BUILD_DIR:-build}")"
 
-missing=()
-for p in xvfb xauth at-spi2-core python3-pyatspi dbus-daemon; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+source scripts/install-missing.sh
+install_missing xvfb xauth at-spi2-core python3-pyatspi dbus-daemon
 [ -x "$build/viewer/app/orbalog-viewer" ] || cmake --build "$build" --target orbalog-viewer
 
 home="$(mktemp -d)"

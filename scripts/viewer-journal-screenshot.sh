@@ -12,15 +12,8 @@ cd "$(dirname "$0")/.."
 build="${ORBALOG_BUILD_DIR:-build}"
 out="$(realpath -m "${1:-docs/viewer-journal.png}")"
 
-missing=()
-for p in xvfb xauth xdotool imagemagick; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+source scripts/install-missing.sh
+install_missing xvfb xauth xdotool imagemagick
 [ -x "$build/viewer/app/orbalog-viewer" ] && [ -x "$build/tests/engine/orbalog-crash-child" ] || bash scripts/build.sh
 
 home="$(mktemp -d)"

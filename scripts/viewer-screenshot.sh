@@ -29,17 +29,10 @@ suffix=""
 [ "$dark" = 1 ] && suffix="$suffix-dark"
 out="$(realpath -m "${out:-docs/viewer-following$suffix.png}")"
 
-missing=()
+source scripts/install-missing.sh
 packages=(xvfb xauth xdotool imagemagick)
 [ "$dark" = 1 ] && packages+=(qt6ct)
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+install_missing "${packages[@]}"
 [ -x "$build/viewer/app/orbalog-viewer" ] && [ -x "$build/examples/demo/orbalog-demo" ] || bash scripts/build.sh
 
 home="$(mktemp -d)"
