@@ -2,16 +2,25 @@
 // light and a dark palette give those classes, the user's rules over them,
 // and the real view painting a log a real tracer wrote.
 
+#include "ScriptedDialogs.h"
+
+#include <Orbalog/TKXVViewer.h>
 #include <Orbalog/TTextFileViewer.h>
 #include <Orbalog/TTracing.h>
+#include <Orbalog/private/TColourRulesDialog.h>
 #include <Orbalog/private/TLineColouring.h>
 #include <Orbalog/private/TTextDocument.h>
 #include <Orbalog/private/TTraceLineClass.h>
+#include <Orbalog/private/TViewerSettings.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QMenu>
 #include <QFile>
 #include <QFontMetrics>
 #include <QImage>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -363,6 +372,71 @@ private Q_SLOTS:
         QCOMPARE(ruledBackAt(dump), back);
         QCOMPARE(ruledBackAt(error), back);
         QCOMPARE(viewer.ColourRules().size(), 1);
+    }
+
+    // Options > Colours... in the real window: rules typed into the dialog's
+    // table reach the view, are kept in the settings, and a new window starts
+    // with them; a colour name that means nothing is no colour.
+    void dialogKeepsRules()
+    {
+        // What an earlier run of the test kept.
+        TViewerSettings::SetColourRules({});
+        TViewerSettings::SetTraceColours(true);
+        {
+            TKXVViewer window;
+            auto runner = std::make_unique<TScriptedRunner>();
+            TScriptedRunner &answers = *runner;
+            window.SetDialogRunner(std::move(runner));
+            QVERIFY(window.KXVFileViewer->TraceColours());
+            auto *command = window.findChild<QAction *>(QStringLiteral("KXVColours"));
+            QVERIFY(command);
+            QVERIFY(window.KXVOptionsCmd->actions().contains(command));
+            answers.Answers.push_back([](QDialog &Dialog) {
+                auto *dialog = qobject_cast<TColourRulesDialog *>(&Dialog);
+                if (!dialog || dialog->Table().rowCount() != 0 || !dialog->TraceColours())
+                    return false;
+                QTableWidget &table = dialog->Table();
+                int row = dialog->AddRule();
+                table.item(row, TColourRulesDialog::TextColumn)->setText(QStringLiteral("time(out)?"));
+                table.item(row, TColourRulesDialog::RegularExpressionColumn)->setCheckState(Qt::Checked);
+                table.item(row, TColourRulesDialog::BackgroundColumn)->setText(QStringLiteral("#5a3c00"));
+                row = dialog->AddRule();
+                table.item(row, TColourRulesDialog::TextColumn)->setText(QStringLiteral("gone"));
+                row = dialog->AddRule();
+                table.item(row, TColourRulesDialog::TextColumn)->setText(QStringLiteral("Refused"));
+                table.item(row, TColourRulesDialog::MatchCaseColumn)->setCheckState(Qt::Checked);
+                table.item(row, TColourRulesDialog::EnabledColumn)->setCheckState(Qt::Unchecked);
+                table.item(row, TColourRulesDialog::ForegroundColumn)->setText(QStringLiteral("no such colour"));
+                dialog->RemoveRule(1);
+                dialog->findChild<QCheckBox *>(QStringLiteral("TraceColours"))->setChecked(false);
+                return true;
+            });
+            command->trigger();
+            QCOMPARE(answers.Unexpected, 0);
+            QVERIFY(answers.Answers.empty());
+            TColourRule timeout = rule(QStringLiteral("time(out)?"), {}, QColor(0x5a, 0x3c, 0x00));
+            timeout.RegularExpression = true;
+            TColourRule refused = rule(QStringLiteral("Refused"), {});
+            refused.MatchCase = true;
+            refused.Enabled = false;
+            const QList<TColourRule> expected{timeout, refused};
+            QCOMPARE(window.KXVFileViewer->ColourRules(), expected);
+            QVERIFY(!window.KXVFileViewer->TraceColours());
+
+            // Cancelled: nothing changes.
+            answers.Answers.push_back([](QDialog &Dialog) {
+                static_cast<TColourRulesDialog &>(Dialog).RemoveRule(0);
+                return false;
+            });
+            command->trigger();
+            QCOMPARE(window.KXVFileViewer->ColourRules(), expected);
+        }
+        TKXVViewer again;
+        QCOMPARE(again.KXVFileViewer->ColourRules().size(), 2);
+        QCOMPARE(again.KXVFileViewer->ColourRules()[0].Background, QColor(0x5a, 0x3c, 0x00));
+        QVERIFY(again.KXVFileViewer->ColourRules()[0].RegularExpression);
+        QVERIFY(!again.KXVFileViewer->ColourRules()[1].Enabled);
+        QVERIFY(!again.KXVFileViewer->TraceColours());
     }
 };
 
