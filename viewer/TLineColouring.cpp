@@ -143,7 +143,8 @@ TLineColouring::TLineColours TLineColouring::Colours(TTextDocument &Document, st
             return Read(Document, Line + 1, std::int64_t(TTraceLineClass::DumpStartBytes()), FNext);
         });
     }
-    return Colours(read, [&] { return Document.Text(Line, 0, std::min(Document.Columns(Line), MaxLineBytes)); });
+    // The rules see a long line's start only: its whole width is never walked.
+    return Colours(read, [&] { return Document.Text(Line, 0, MaxLineBytes); });
 }
 
 } // namespace Orbalog
