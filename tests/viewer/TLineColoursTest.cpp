@@ -8,6 +8,7 @@
 #include <Orbalog/TTextFileViewer.h>
 #include <Orbalog/TTracing.h>
 #include <Orbalog/private/TColourRulesDialog.h>
+#include <Orbalog/private/TErrorRecords.h>
 #include <Orbalog/private/TLineColouring.h>
 #include <Orbalog/private/TTextDocument.h>
 #include <Orbalog/private/TTraceLineClass.h>
@@ -197,6 +198,39 @@ private Q_SLOTS:
         const QByteArray bytes = lines[kept].toUtf8();
         QCOMPARE(TTraceLineClass::OfLine(std::string_view(bytes.constData(), std::size_t(bytes.size()))).Kind,
                  TTraceLineClass::Backtrace);
+    }
+
+    // A log followed while its program runs: the error file comes with the
+    // first error, and grows with the next ones. Records are told by number
+    // and message; a dump's header copy (one blank more) counts too.
+    void errorFileFollowed()
+    {
+        const QString log = FDir.filePath(QStringLiteral("run.log"));
+        const QString errors = FDir.filePath(QStringLiteral("run.Err"));
+        QFile(log).open(QIODevice::WriteOnly);
+        TErrorRecords records;
+        records.Follow(log);
+        QVERIFY(!records.Holds(3, "Cannot open data.db"));
+        const auto append = [&](const QByteArray &Line) {
+            QFile file(errors);
+            QVERIFY(file.open(QIODevice::Append));
+            file.write(Line + "\r\n");
+        };
+        append("------ ------ 13/12/2026 18:11:59 ------");
+        append("     0:     3 Cannot open data.db");
+        QTest::qWait(TErrorRecords::CheckInterval + 200);
+        records.Follow(log);
+        QVERIFY(records.Holds(3, "Cannot open data.db"));
+        QVERIFY(!records.Holds(4, "Cannot open data.db"));
+        QVERIFY(!records.Holds(3, "Cannot open other.db"));
+        append("     1:     9  Receive: frame[00007FFFE2DB6E60]");
+        QTest::qWait(TErrorRecords::CheckInterval + 200);
+        records.Follow(log);
+        QVERIFY(records.Holds(9, "Receive: frame[00007FFFE2DB6E60]"));
+        QVERIFY(records.Holds(3, "Cannot open data.db"));
+        // An error file is no log: none of its lines is marked as an error.
+        QVERIFY(TErrorRecords::ErrorFileOf(errors).isEmpty());
+        QCOMPARE(TErrorRecords::ErrorFileOf(log), errors);
     }
 
     // Every colour the classes take reads on the view's background, in a
