@@ -6,6 +6,7 @@
 #include <Orbalog/TViewerController.h>
 #include <Orbalog/private/FixedPitchFont.h>
 #include <Orbalog/private/ProductIcon.h>
+#include <Orbalog/private/TColourRulesDialog.h>
 #include <Orbalog/private/TComponentWindow.h>
 #include <Orbalog/private/TFindDialog.h>
 #include <Orbalog/private/TMatchingLinesPane.h>
@@ -70,6 +71,7 @@ TKXVViewer::TKXVViewer(QObject *AOwner)
     ConnectCommands();
     ConnectLiveParts();
     RestoreSettings();
+    TColourRulesDialog::AddTo(*this);
     if (AOwner && !qobject_cast<QWidget *>(AOwner))
         TieWindowToOwner(this, AOwner);
 }

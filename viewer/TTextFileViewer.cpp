@@ -2,6 +2,7 @@
 
 #include <Orbalog/Exception.h>
 #include <Orbalog/private/TJournalTail.h>
+#include <Orbalog/private/TLineColouring.h>
 #include <Orbalog/private/TLineDecoder.h>
 #include <Orbalog/private/TTextDocument.h>
 #include <Orbalog/private/TTextViewState.h>
@@ -23,10 +24,11 @@ namespace {
 class TDocumentText final : public TTextSource
 {
 public:
-    TDocumentText(TTextFileViewer &Viewer, TTextDocument &Document, const TJournalTail &Tail)
+    TDocumentText(TTextFileViewer &Viewer, TTextDocument &Document, const TJournalTail &Tail, TLineColouring &Colouring)
         : FViewer(Viewer)
         , FDocument(Document)
         , FTail(Tail)
+        , FColouring(Colouring)
     {}
 
     std::int64_t First() const noexcept override { return 0; }
@@ -89,6 +91,7 @@ public:
         return longest;
     }
     bool Marked(std::int64_t Line) override { return TailLine(Line) >= 0; }
+    TLineColours Colours(std::int64_t Line) override { return FColouring.Colours(FDocument, Line); }
 
 private:
     // The tail follows the file's lines once they are all known.
@@ -103,6 +106,7 @@ private:
     TTextFileViewer &FViewer;
     TTextDocument &FDocument;
     const TJournalTail &FTail;
+    TLineColouring &FColouring;
 };
 
 } // namespace
@@ -111,7 +115,8 @@ TTextFileViewer::TTextFileViewer(QWidget *Parent)
     : TTextView(Parent)
     , FDocument(std::make_unique<TTextDocument>())
     , FTail(std::make_unique<TJournalTail>())
-    , FText(std::make_unique<TDocumentText>(*this, *FDocument, *FTail))
+    , FColouring(std::make_unique<TLineColouring>())
+    , FText(std::make_unique<TDocumentText>(*this, *FDocument, *FTail, *FColouring))
 {
     FState->Source = FText.get();
     FState->OnCaretMoved = [this] {
@@ -439,6 +444,39 @@ void TTextFileViewer::DropJournal()
     UpdateJournalPoll();
     if (had)
         Q_EMIT PendingChanged();
+}
+
+} // namespace Orbalog
+
+namespace Orbalog {
+
+bool TTextFileViewer::TraceColours() const noexcept
+{
+    return FColouring->TraceColours();
+}
+
+void TTextFileViewer::SetTraceColours(bool Value)
+{
+    FColouring->SetTraceColours(Value);
+    viewport()->update();
+}
+
+QList<TColourRule> TTextFileViewer::ColourRules() const
+{
+    return FColouring->Rules();
+}
+
+void TTextFileViewer::SetColourRules(const QList<TColourRule> &Rules)
+{
+    FColouring->SetRules(Rules);
+    viewport()->update();
+}
+
+void TTextFileViewer::paintEvent(QPaintEvent *Event)
+{
+    const QColor text = FState->TextColor.isValid() ? FState->TextColor : palette().color(QPalette::Text);
+    FColouring->Prepare(palette(), text, FState->BackColor(), FDocument->IsOpen() ? FDocument->FileName() : QString());
+    TTextView::paintEvent(Event);
 }
 
 } // namespace Orbalog

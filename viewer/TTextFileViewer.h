@@ -33,6 +33,7 @@
 /// only.
 
 #include <Orbalog/OrbalogWidgetsExport.h>
+#include <Orbalog/TColourRule.h>
 #include <Orbalog/TSearchOptions.h>
 #include <Orbalog/TShowStatusEvent.h>
 #include <Orbalog/TTextView.h>
@@ -50,6 +51,7 @@ class QTimer;
 namespace Orbalog {
 
 class TJournalTail;
+class TLineColouring;
 class TTextDocument;
 class TTextSource;
 
@@ -185,6 +187,28 @@ public:
     /// The lines after the file (see PendingLines), for Orbalog's own windows.
     const TJournalTail &PendingText() const noexcept { return *FTail; }
 
+    /// Whether the view colours a trace file's lines by what they are (on by
+    /// default): separator lines subdued, system records (the banner, start
+    /// and end markers) in a colour of their own, the records the log's error
+    /// file holds (the same name with the extension ERR) in a warning colour,
+    /// dumps shaded and backtrace blocks marked. Every colour is derived from
+    /// the palette. Lines are looked at only when painted.
+    bool TraceColours() const noexcept;
+    /// Switches the trace file's colours on or off.
+    void SetTraceColours(bool Value);
+    /// The user's colour rules, in the order they apply.
+    QList<TColourRule> ColourRules() const;
+    /// Sets the user's colour rules: a line takes the colours of the first
+    /// enabled rule that matches its shown text, over the trace file's own.
+    /// For example, to show every line that mentions a timeout on yellow:
+    /// \code
+    /// Orbalog::TColourRule rule;
+    /// rule.Text = "timeout";
+    /// rule.Background = Qt::yellow;
+    /// viewer->SetColourRules({rule});
+    /// \endcode
+    void SetColourRules(const QList<TColourRule> &Rules);
+
     /// Fired with the caret's line and column when the caret moves or the line count changes.
     TShowStatusEvent OnShowStatus;
 
@@ -206,6 +230,9 @@ Q_SIGNALS:
     void StatusShown(int Line, int Column);
     /// PendingLines or PendingNote took another value.
     void PendingChanged();
+
+protected:
+    void paintEvent(QPaintEvent *Event) override; ///< Paints the lines in their colours.
 
 private:
     void ShowStatus();
@@ -236,6 +263,7 @@ private:
     std::unique_ptr<TTextDocument> FDocument;
     std::unique_ptr<TJournalTail> FTail;
     QTimer *FJournalPoll = nullptr;
+    std::unique_ptr<TLineColouring> FColouring;
     std::unique_ptr<TTextSource> FText;
     QString FFileName;
     QFont FFixedFont;

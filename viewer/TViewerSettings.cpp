@@ -80,4 +80,63 @@ void TViewerSettings::SetTextFont(const QFont &Font)
     Settings().setValue(FontKey, Font.toString());
 }
 
+namespace {
+
+const QString RulesKey = QStringLiteral("Colours/Rules");
+const QString TraceColoursKey = QStringLiteral("Colours/TraceFormat");
+
+} // namespace
+
+// A rule's colours are kept by name (#rrggbb or #aarrggbb), empty for none.
+QList<TColourRule> TViewerSettings::ColourRules()
+{
+    QSettings settings = Settings();
+    QList<TColourRule> rules;
+    const int count = settings.beginReadArray(RulesKey);
+    for (int i = 0; i < count; ++i) {
+        settings.setArrayIndex(i);
+        TColourRule rule;
+        rule.Text = settings.value(QStringLiteral("Text")).toString();
+        rule.RegularExpression = settings.value(QStringLiteral("RegularExpression"), false).toBool();
+        rule.MatchCase = settings.value(QStringLiteral("MatchCase"), false).toBool();
+        rule.Foreground = QColor::fromString(settings.value(QStringLiteral("Foreground")).toString());
+        rule.Background = QColor::fromString(settings.value(QStringLiteral("Background")).toString());
+        rule.Enabled = settings.value(QStringLiteral("Enabled"), true).toBool();
+        rules << rule;
+    }
+    settings.endArray();
+    return rules;
+}
+
+void TViewerSettings::SetColourRules(const QList<TColourRule> &Rules)
+{
+    QSettings settings = Settings();
+    settings.remove(RulesKey);
+    settings.beginWriteArray(RulesKey, int(Rules.size()));
+    for (int i = 0; i < Rules.size(); ++i) {
+        const TColourRule &rule = Rules[i];
+        const auto name = [](const QColor &Colour) {
+            return Colour.isValid() ? Colour.name(Colour.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb) : QString();
+        };
+        settings.setArrayIndex(i);
+        settings.setValue(QStringLiteral("Text"), rule.Text);
+        settings.setValue(QStringLiteral("RegularExpression"), rule.RegularExpression);
+        settings.setValue(QStringLiteral("MatchCase"), rule.MatchCase);
+        settings.setValue(QStringLiteral("Foreground"), name(rule.Foreground));
+        settings.setValue(QStringLiteral("Background"), name(rule.Background));
+        settings.setValue(QStringLiteral("Enabled"), rule.Enabled);
+    }
+    settings.endArray();
+}
+
+bool TViewerSettings::TraceColours()
+{
+    return Settings().value(TraceColoursKey, true).toBool();
+}
+
+void TViewerSettings::SetTraceColours(bool Value)
+{
+    Settings().setValue(TraceColoursKey, Value);
+}
+
 } // namespace Orbalog

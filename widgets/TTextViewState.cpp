@@ -215,9 +215,12 @@ void TTextViewState::PaintLine(QPainter &Painter, std::int64_t Line, int Y, TTex
     const int columns = VisibleColumns() + 1;
     const QString text = Source->Text(Line, FLeftColumn, FLeftColumn + columns);
     const bool marked = Source->Marked(Line);
+    const TTextSource::TLineColours own = marked ? TTextSource::TLineColours() : Source->Colours(Line);
     if (marked)
         Painter.fillRect(QRect(0, Y, FView.viewport()->width(), Grid.LineHeight()),
                          FView.palette().brush(QPalette::ToolTipBase));
+    else if (own.Background.isValid())
+        Painter.fillRect(QRect(0, Y, FView.viewport()->width(), Grid.LineHeight()), own.Background);
     qsizetype from = 0, to = 0;
     if (Start != End && Line >= Start.Line && Line <= End.Line) {
         // Lines inside the selection show one column more for their line end.
@@ -233,9 +236,10 @@ void TTextViewState::PaintLine(QPainter &Painter, std::int64_t Line, int Y, TTex
                              FView.palette().brush(QPalette::Highlight));
         }
     }
-    const QColor color = marked                ? FView.palette().color(QPalette::ToolTipText)
-                         : TextColor.isValid() ? TextColor
-                                               : FView.palette().color(QPalette::Text);
+    const QColor color = marked                     ? FView.palette().color(QPalette::ToolTipText)
+                         : own.Foreground.isValid() ? own.Foreground
+                         : TextColor.isValid()      ? TextColor
+                                                    : FView.palette().color(QPalette::Text);
     const int baseline = Y + Grid.Ascent();
     Painter.setPen(color);
     Grid.Draw(Painter, Margin, baseline, text, 0, from);

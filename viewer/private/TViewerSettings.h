@@ -1,9 +1,12 @@
 #pragma once
 // What the viewer keeps for its user between runs: the recent files, the
-// window's size and the text font. They live in the user's settings under
+// window's size, the text font and the colours (the user's rules, and
+// whether a trace file's lines take colours of their own). They live in the user's settings under
 // the organisation "Orbalog" and the application "Viewer" (on Linux
 // ~/.config/Orbalog/Viewer.conf), shared by the viewer program and every
 // application that shows a viewer window.
+
+#include <Orbalog/TColourRule.h>
 
 #include <QFont>
 #include <QSize>
@@ -27,6 +30,10 @@ public:
     static void SetWindowSize(const QSize &Size);
     static std::optional<QFont> TextFont();
     static void SetTextFont(const QFont &Font);
+    static QList<TColourRule> ColourRules();
+    static void SetColourRules(const QList<TColourRule> &Rules);
+    static bool TraceColours(); // true when never set
+    static void SetTraceColours(bool Value);
 };
 
 } // namespace Orbalog

@@ -4,6 +4,7 @@
 // The watch tracer's live line list and the viewer's file document each
 // answer through one of these.
 
+#include <QColor>
 #include <QString>
 
 #include <compare>
@@ -48,6 +49,15 @@ public:
     // A line shown apart from the text's own (the file viewer's lines that
     // have not reached the file yet): painted in the palette's note colours.
     virtual bool Marked(std::int64_t) { return false; }
+    // A line's colours of its own (what a file viewer knows of a trace
+    // file's lines, its user's rules), asked only while the line is painted;
+    // an invalid colour leaves the view's. A Marked line keeps the note colours.
+    struct TLineColours
+    {
+        QColor Foreground;
+        QColor Background;
+    };
+    virtual TLineColours Colours(std::int64_t) { return {}; }
 };
 
 } // namespace Orbalog
