@@ -1,6 +1,7 @@
 #include <Orbalog/private/TraceFormat.h>
 
 #include <Orbalog/DateTime.h>
+#include <Orbalog/TTracerEngine.h>
 #include <Orbalog/private/DatePattern.h>
 
 namespace Orbalog::TraceFormat {
@@ -231,6 +232,20 @@ std::int32_t CountRecordLines(std::string_view Lines)
             ++count;
     }
     return count;
+}
+
+bool IsSystemMessage(std::string_view Message)
+{
+    // Markers are written between these.
+    constexpr std::string_view open = "<<<<<< ", close = " >>>>>>";
+    if (Message.size() >= open.size() + close.size() && Message.starts_with(open) && Message.ends_with(close))
+        return true;
+    // The banner: the run of '=' that opens it and the one that closes it;
+    // the version between them may be another program's.
+    const std::string_view banner = TTracerEngine::Banner;
+    const std::string_view first = banner.substr(0, banner.find_first_not_of('='));
+    const std::string_view last = banner.substr(banner.find_last_not_of('=') + 1);
+    return Message.size() > first.size() + last.size() && Message.starts_with(first) && Message.ends_with(last);
 }
 
 } // namespace Orbalog::TraceFormat

@@ -336,6 +336,10 @@ struct TErrorLine
 // An error-file record line (a dump's header copy too); nothing for any other line.
 ORBALOG_CORE_EXPORT std::optional<TErrorLine> ReadErrorLine(std::string_view Line);
 
+// The tracer's own records (its banner, and the markers of a start, a
+// restart, an end and about a journal): a record line's message that is one.
+ORBALOG_CORE_EXPORT bool IsSystemMessage(std::string_view Message);
+
 // A line inside a dump (after its header).
 inline bool IsDumpLine(std::string_view Line)
 {
