@@ -128,8 +128,7 @@ std::int64_t TShownLines::IndexOf(std::int64_t Line) const noexcept
         return 0;
     if (Line > std::int64_t(std::numeric_limits<std::uint32_t>::max()))
         return Count();
-    const std::int64_t at
-        = std::lower_bound(FShown.begin(), FShown.end(), std::uint32_t(Line)) - FShown.begin();
+    const std::int64_t at = std::lower_bound(FShown.begin(), FShown.end(), std::uint32_t(Line)) - FShown.begin();
     // The unfinished last line follows the list.
     return at == std::int64_t(FShown.size()) && FTailShown && FTailLine < Line ? at + 1 : at;
 }

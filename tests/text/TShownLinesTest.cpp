@@ -40,14 +40,14 @@ std::vector<qint64> Shown(const TShownLines &Lines)
 }
 
 // Every kind of line end, and a last line without one.
-const QByteArray Fixture = "10:00 Error: disk full\r\n"         // 0
-                           "10:01 info: retrying\n"             // 1
-                           "10:02 ERROR: disk full again\r"     // 2
-                           "10:03 errors counted: 2\r\n"        // 3
-                           "10:04 warning: slow disk\n"         // 4
-                           "\n"                                 // 5
-                           "10:05 info: disk ok (ignored)\r\n"  // 6
-                           "10:06 Error code 17";               // 7
+const QByteArray Fixture = "10:00 Error: disk full\r\n" // 0
+                           "10:01 info: retrying\n" // 1
+                           "10:02 ERROR: disk full again\r" // 2
+                           "10:03 errors counted: 2\r\n" // 3
+                           "10:04 warning: slow disk\n" // 4
+                           "\n" // 5
+                           "10:05 info: disk ok (ignored)\r\n" // 6
+                           "10:06 Error code 17"; // 7
 
 } // namespace
 

@@ -45,6 +45,8 @@ public:
     // line is shown and IsActive() is false.
     void SetRules(const QList<TLineFilterRule> &Rules);
     const QList<TLineFilterRule> &Rules() const noexcept { return FRules; }
+    // Starts over with the same rules (the document opened another file).
+    void Restart();
     QString ErrorText() const { return FError; }
 
     bool IsActive() const noexcept { return FActive; }
@@ -75,7 +77,6 @@ private:
         bool Hide = false;
     };
 
-    void Restart();
     bool Launch();
     void OnGrown();
     // Moves what the worker found into the list (GUI thread).
