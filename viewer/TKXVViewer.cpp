@@ -69,6 +69,7 @@ TKXVViewer::TKXVViewer(QObject *AOwner)
     CreateLiveParts();
     ConnectCommands();
     ConnectLiveParts();
+    CreateFilterParts();
     RestoreSettings();
     if (AOwner && !qobject_cast<QWidget *>(AOwner))
         TieWindowToOwner(this, AOwner);
@@ -222,6 +223,8 @@ void TKXVViewer::ConnectCommands()
         RefreshCommands();
     });
     connect(KXVFindDialog, &TFindDialog::FindTextChanged, this, [this] { KXVSearchClick(this); });
+    // Filters that keep or hide lines: the count field says how many are shown.
+    connect(KXVFileViewer, &TTextFileViewer::ShownLinesChanged, this, [this] { ShowLineCount(); });
 }
 
 void TKXVViewer::RefreshCommands()

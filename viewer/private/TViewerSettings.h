@@ -5,7 +5,10 @@
 // ~/.config/Orbalog/Viewer.conf), shared by the viewer program and every
 // application that shows a viewer window.
 
+#include <Orbalog/TLineFilterRule.h>
+
 #include <QFont>
+#include <QList>
 #include <QSize>
 #include <QStringList>
 
@@ -27,6 +30,10 @@ public:
     static void SetWindowSize(const QSize &Size);
     static std::optional<QFont> TextFont();
     static void SetTextFont(const QFont &Font);
+
+    // The filters that keep or hide lines, in their order.
+    static QList<TLineFilterRule> LineFilters();
+    static void SetLineFilters(const QList<TLineFilterRule> &Rules);
 };
 
 } // namespace Orbalog
