@@ -4,6 +4,8 @@
 // following are filtered; the window's pane edits the filters, its status
 // bar counts what is shown, and the set is kept for the next window.
 
+#include "PdfText.h"
+#include "ScriptedDialogs.h"
 #include <TextTestFiles.h>
 
 #include <Orbalog/TKXVViewer.h>
@@ -16,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -72,6 +76,7 @@ private Q_SLOTS:
     void caretKeepsItsFileLine();
     void followingFiltersArrivingLines();
     void windowPaneAndStatusBar();
+    void printsShownLines();
 
 private:
     TTextFileViewer &Open(const QByteArray &Bytes);
@@ -268,6 +273,47 @@ void TLineFiltersViewTest::windowPaneAndStatusBar()
     next.KXVLineFiltersPane->List->setCurrentRow(1);
     QTest::mouseClick(next.KXVLineFiltersPane->RemoveButton, Qt::LeftButton);
     QCOMPARE(next.KXVLineCount->text(), QStringLiteral("Lines: 7"));
+}
+
+void TLineFiltersViewTest::printsShownLines()
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FDir->filePath(QStringLiteral("settings")));
+    WriteFile(FPath, Fixture);
+    TKXVViewer window;
+    auto runner = std::make_unique<TScriptedRunner>();
+    TScriptedRunner &answers = *runner;
+    window.SetDialogRunner(std::move(runner));
+    QVERIFY(window.OpenFile(FPath));
+    TTextFileViewer &viewer = *window.KXVFileViewer;
+    viewer.CountLines();
+    QSignalSpy settled(&viewer, &TTextFileViewer::ShownLinesSettled);
+    viewer.SetLineFilters({Keep(QStringLiteral("disk"))});
+    QTRY_VERIFY(settled.count() > 0);
+    const QString pdf = FDir->filePath(QStringLiteral("shown.pdf"));
+    const auto printTo = [&](QAbstractPrintDialog::PrintRange Range) {
+        answers.Answers.push_back([&, Range](QDialog &Dialog) {
+            auto *print = qobject_cast<QPrintDialog *>(&Dialog);
+            if (!print)
+                return false;
+            print->printer()->setOutputFileName(pdf);
+            print->printer()->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+            print->setPrintRange(Range);
+            return true;
+        });
+        window.KXVPrintClick();
+        QCOMPARE(answers.Messages, QStringList());
+    };
+    const double advance = AdvanceInPoints(viewer.FixedFont(), window.Printer());
+    printTo(QAbstractPrintDialog::AllPages);
+    const QStringList shown{"error: disk full", "error: disk gone (ignored)", "info: disk back"};
+    QCOMPARE(PdfLines(pdf, advance), shown);
+    // A selection over the shown lines leaves out the hidden ones between.
+    viewer.SetCaretActualPos(1, 7);
+    QTest::keyClick(&viewer, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&viewer, Qt::Key_Down, Qt::ShiftModifier);
+    printTo(QAbstractPrintDialog::Selection);
+    QCOMPARE(PdfLines(pdf, advance), (QStringList{"       disk full", "error: disk gone (ignored)", "info: d"}));
+    QCOMPARE(answers.Unexpected, 0);
 }
 
 QTEST_MAIN(TLineFiltersViewTest)
