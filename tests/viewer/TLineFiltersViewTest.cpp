@@ -195,9 +195,17 @@ void TLineFiltersViewTest::caretKeepsItsFileLine()
     QTRY_VERIFY(settled.count() > 1);
     QCOMPARE(viewer.CaretLine(), 103);
     QVERIFY(viewer.PrintableLine(103, 100).startsWith(QStringLiteral("    85  ")));
+    // The file rewritten: the filters start over, the caret back on its line.
+    QSignalSpy changed(&viewer, &TTextFileViewer::FileChanged);
+    WriteFile(FPath, TraceLines(300).replace("Request", "Answer!"));
+    QTRY_VERIFY(!changed.isEmpty() && changed.last().value(0).toBool());
+    QTRY_COMPARE(viewer.CaretLine(), 103);
+    QVERIFY(viewer.PrintableLine(103, 100).startsWith(QStringLiteral("    85  Answer!")));
+    QTRY_COMPARE(viewer.ShownLineCount(), 100);
     viewer.SetLineFilters({});
-    QTRY_VERIFY(settled.count() > 2);
-    QCOMPARE(viewer.ShownLineCount(), 240);
+    QVERIFY(!viewer.IsFiltered());
+    QCOMPARE(viewer.ShownLineCount(), 360);
+    QCOMPARE(viewer.CaretLine(), 103);
 }
 
 void TLineFiltersViewTest::followingFiltersArrivingLines()
