@@ -73,7 +73,6 @@ public:
     QString CopyText(TTextPos From, TTextPos To) override
     {
         if (Filtered()) {
-            // Line by line: the hidden lines between are left out.
             // Line by line: the hidden lines between are left out, each line
             // shown keeps its own line end.
             QString text;
