@@ -372,8 +372,15 @@ void TTextFileViewer::CopyToClipboard()
         return;
     const TTextPos start = FState->SelectionStart();
     const TTextPos end = FState->SelectionEnd();
-    const std::int64_t bytes
-        = FText->OffsetOfColumn(end.Line, end.Column) - FText->OffsetOfColumn(start.Line, start.Column);
+    std::int64_t bytes = 0;
+    if (IsFiltered()) {
+        // The hidden lines between are not copied: only the shown ones count.
+        for (std::int64_t line = start.Line; line <= end.Line && bytes <= FMaxCopySize; ++line)
+            bytes += FText->OffsetOfColumn(line, line == end.Line ? end.Column : FText->Columns(line))
+                     - FText->OffsetOfColumn(line, line == start.Line ? start.Column : 0) + 2;
+    } else {
+        bytes = FText->OffsetOfColumn(end.Line, end.Column) - FText->OffsetOfColumn(start.Line, start.Column);
+    }
     if (bytes > FMaxCopySize)
         throw Exception("The selection holds " + std::to_string(bytes) + " bytes; at most "
                         + std::to_string(FMaxCopySize) + " bytes can be copied to the clipboard.");

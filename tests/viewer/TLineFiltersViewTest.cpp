@@ -172,7 +172,8 @@ void TLineFiltersViewTest::searchAndCopyOnShownLines()
     QCOMPARE(l1, 4);
     QVERIFY(!viewer.Search(QStringLiteral("net"), {}));
 
-    // Copy takes the shown lines only.
+    // Copy takes the shown lines only, and only those count against its limit.
+    viewer.SetMaxCopySize(60);
     viewer.SelectAll(true);
     viewer.CopyToClipboard();
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("start\r\ninfo: retry\r\ninfo: disk back\r\nend"));
