@@ -70,6 +70,7 @@ TKXVViewer::TKXVViewer(QObject *AOwner)
     CreateLiveParts();
     ConnectCommands();
     ConnectLiveParts();
+    CreateFilterParts();
     RestoreSettings();
     TColourRulesDialog::AddTo(*this);
     if (AOwner && !qobject_cast<QWidget *>(AOwner))
@@ -224,6 +225,8 @@ void TKXVViewer::ConnectCommands()
         RefreshCommands();
     });
     connect(KXVFindDialog, &TFindDialog::FindTextChanged, this, [this] { KXVSearchClick(this); });
+    // Filters that keep or hide lines: the count field says how many are shown.
+    connect(KXVFileViewer, &TTextFileViewer::ShownLinesChanged, this, [this] { ShowLineCount(); });
 }
 
 void TKXVViewer::RefreshCommands()
@@ -292,14 +295,27 @@ void TKXVViewer::PrintLines(bool Selection, int FromLine, int FromColumn, int To
         const QColor shown = KXVFileViewer->FixedFontColor();
         const bool palettes = shown == KXVFileViewer->palette().color(QPalette::Text);
         channel.SetFont(KXVFileViewer->FixedFont(), palettes ? QColor(Qt::black) : shown);
+        // Under filters, the lines shown only (the file's, without those after it).
+        const bool filtered = KXVFileViewer->IsFiltered();
+        qint64 shownLines = KXVFileViewer->ShownLineCount() - KXVFileViewer->PendingLines();
         if (!Selection) {
             if (KXVFileViewer->LineCount() == TTextFileViewer::NotCounted)
                 KXVFileViewer->CountLines();
+            shownLines = KXVFileViewer->ShownLineCount() - KXVFileViewer->PendingLines();
             const int count = KXVFileViewer->LineCount();
-            for (int line = 0; line < count; ++line)
+            for (int line = 0; line < count && !filtered; ++line)
                 channel.WriteLine(fetch(line));
+            for (qint64 index = 0; index < shownLines && filtered; ++index)
+                channel.WriteLine(fetch(int(KXVFileViewer->FileLineOfShown(index))));
         } else {
+            qint64 index = 0;
             for (int line = FromLine; line <= ToLine; ++line) {
+                if (filtered && line < KXVFileViewer->LineCount64()) {
+                    while (index < shownLines && KXVFileViewer->FileLineOfShown(index) < line)
+                        ++index;
+                    if (index >= shownLines || KXVFileViewer->FileLineOfShown(index) != line)
+                        continue; // hidden
+                }
                 QString text = fetch(line);
                 if (line == ToLine && text.size() > ToColumn)
                     text.truncate(std::max(ToColumn, 0));

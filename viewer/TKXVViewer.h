@@ -55,6 +55,7 @@ namespace Orbalog {
 class TDialogRunner;
 class TErrorRecordCommand;
 class TFindDialog;
+class TLineFiltersPane;
 class TMatchingLinesPane;
 class TRecentFilesMenu;
 class TTextFileViewer;
@@ -158,6 +159,9 @@ public:
     /// not be read, in the status bar (TTextFileViewer::PendingNote); hidden
     /// when there is nothing to say.
     QLabel *KXVJournalNote = nullptr;
+    QAction *KXVLineFilters = nullptr; ///< Search > Line Filters (Ctrl+Shift+L): shows the filters pane.
+    /// The filters that keep or hide lines, each switched on and off with a click.
+    TLineFiltersPane *KXVLineFiltersPane = nullptr;
 
 public Q_SLOTS:
     // Menu refreshes, run as their menu opens.
@@ -186,6 +190,7 @@ public Q_SLOTS:
     void KXVMatchingLinesClick(QObject *Sender = nullptr); ///< Search > Matching Lines.
     void KXVLogRecordClick(QObject *Sender = nullptr); ///< Search > Open Log Record.
     void KXVCancelSearchClick(QObject *Sender = nullptr); ///< Cancels the running search.
+    void KXVLineFiltersClick(QObject *Sender = nullptr); ///< Search > Line Filters.
 
 protected:
     void closeEvent(QCloseEvent *Event) override; ///< Saves the window's size.
@@ -215,6 +220,8 @@ private:
     void ShowSearchProgress(qint64 Done, qint64 Total);
     void ShowLogRecord(const QString &Path, qint64 Offset);
     void ReportOpenFailure(const QString &Path, const QString &Reason);
+    // The filters pane and its command (TKXVViewerFilters.cpp).
+    void CreateFilterParts();
 
     std::unique_ptr<Ui::TKXVViewer> FUi;
     std::unique_ptr<TDialogRunner> FRunner;

@@ -115,10 +115,19 @@ void TKXVViewer::ShowLineCount()
         return;
     const int count = KXVFileViewer->LineCount();
     // While the control is still counting, the field shows how far it got.
-    if (count == TTextFileViewer::NotCounted)
+    if (KXVFileViewer->IsFiltered()) {
+        // The lines after the file are shown whatever the filters: only the file's count.
+        const qint64 shown = KXVFileViewer->ShownLineCount() - KXVFileViewer->PendingLines();
+        if (count == TTextFileViewer::NotCounted)
+            KXVLineCount->setText(
+                QStringLiteral("Lines: %1 of %2 so far").arg(shown).arg(KXVFileViewer->LineCount64()));
+        else
+            KXVLineCount->setText(QStringLiteral("Lines: %1 of %2").arg(shown).arg(count));
+    } else if (count == TTextFileViewer::NotCounted) {
         KXVLineCount->setText(QStringLiteral("Lines: %1 so far").arg(KXVFileViewer->LineCount64()));
-    else
+    } else {
         KXVLineCount->setText(QStringLiteral("Lines: %1").arg(count));
+    }
 }
 
 void TKXVViewer::OpenFiles(const QStringList &Paths)

@@ -4,6 +4,7 @@
 #include <Orbalog/private/TJournalTail.h>
 #include <Orbalog/private/TLineColouring.h>
 #include <Orbalog/private/TLineDecoder.h>
+#include <Orbalog/private/TShownLines.h>
 #include <Orbalog/private/TTextDocument.h>
 #include <Orbalog/private/TTextViewState.h>
 
@@ -20,7 +21,8 @@ namespace {
 
 // The file's lines as the text view reads them, numbered from 0; a line not
 // indexed yet is waited for. Once the file is counted, the journal's tail
-// follows its last line; the tail's offsets follow the file's.
+// follows its last line; the tail's offsets follow the file's. Under filters
+// the view's lines are the shown ones, each read from its file line.
 class TDocumentText final : public TTextSource
 {
 public:
@@ -31,10 +33,15 @@ public:
         , FColouring(Colouring)
     {}
 
+    void SetShown(const TShownLines *Shown) { FShown = Shown; }
+
     std::int64_t First() const noexcept override { return 0; }
-    std::int64_t Count() const noexcept override { return FDocument.Lines() + TailLines(); }
+    std::int64_t Count() const noexcept override { return FileLines() + TailLines(); }
     void Reach(std::int64_t Line) override
     {
+        // Shown lines are found in the background: nothing to wait for here.
+        if (Filtered())
+            return;
         if (FDocument.IsOpen() && Line > 0 && !FDocument.IsCounted() && Line >= FDocument.Lines())
             FDocument.WaitForLine(Line);
     }
@@ -43,30 +50,54 @@ public:
     QString Text(std::int64_t Line, std::int64_t FromColumn, std::int64_t ToColumn) override
     {
         const std::int64_t tail = TailLine(Line);
-        return tail < 0 ? FDocument.Text(Line, FromColumn, ToColumn)
+        return tail < 0 ? FDocument.Text(FileLine(Line), FromColumn, ToColumn)
                         : TLineDecoder::Shown(FTail.Line(tail), FromColumn, ToColumn);
     }
     std::int64_t Columns(std::int64_t Line) override
     {
         const std::int64_t tail = TailLine(Line);
-        return tail < 0 ? FDocument.Columns(Line) : TLineDecoder::Columns(FTail.Line(tail));
+        return tail < 0 ? FDocument.Columns(FileLine(Line)) : TLineDecoder::Columns(FTail.Line(tail));
     }
     std::int64_t OffsetOfColumn(std::int64_t Line, std::int64_t Column) override
     {
         const std::int64_t tail = TailLine(Line);
         if (tail < 0)
-            return FDocument.OffsetOfColumn(Line, Column);
+            return FDocument.OffsetOfColumn(FileLine(Line), Column);
         return FDocument.Size() + FTail.Start(tail) + TLineDecoder::OffsetOfColumn(FTail.Line(tail), Column);
     }
     std::int64_t ColumnOfOffset(std::int64_t Line, std::int64_t Offset) override
     {
         const std::int64_t tail = TailLine(Line);
         if (tail < 0)
-            return FDocument.ColumnOfOffset(Line, Offset);
+            return FDocument.ColumnOfOffset(FileLine(Line), Offset);
         return TLineDecoder::ColumnOfOffset(FTail.Line(tail), Offset - FDocument.Size() - FTail.Start(tail));
     }
     QString CopyText(TTextPos From, TTextPos To) override
     {
+        if (Filtered()) {
+            // Line by line: the hidden lines between are left out, each line
+            // shown keeps its own line end.
+            QString text;
+            const std::int64_t size = FDocument.Size();
+            for (std::int64_t line = From.Line; line <= To.Line; ++line) {
+                const std::int64_t from = OffsetOfColumn(line, line == From.Line ? From.Column : 0);
+                std::int64_t to = OffsetOfColumn(line, line == To.Line ? To.Column : Columns(line));
+                if (TailLine(line) >= 0) {
+                    text += TLineDecoder::Copied(FTail.Bytes(), from - size, to - size);
+                    if (line < To.Line)
+                        text += QStringLiteral("\r\n");
+                    continue;
+                }
+                std::int64_t start = 0, end = 0;
+                if (line < To.Line)
+                    to = FDocument.ContentRange(FileLine(line) + 1, start, end) ? start : size;
+                text += FDocument.CopyText(from, to);
+                // A file that ends inside a line: the tail starts on a line of its own.
+                if (line < To.Line && to == size && FDocument.ContentRange(FileLine(line), start, end) && end == size)
+                    text += QStringLiteral("\r\n");
+            }
+            return text;
+        }
         if (TailLine(To.Line) < 0)
             return FDocument.CopyText(OffsetOfColumn(From.Line, From.Column), OffsetOfColumn(To.Line, To.Column));
         const std::int64_t size = FDocument.Size();
@@ -94,12 +125,15 @@ public:
     TLineColours Colours(std::int64_t Line) override { return FColouring.Colours(FDocument, Line); }
 
 private:
+    bool Filtered() const noexcept { return FShown && FShown->IsActive(); }
+    std::int64_t FileLines() const noexcept { return Filtered() ? FShown->Count() : FDocument.Lines(); }
+    std::int64_t FileLine(std::int64_t Line) const noexcept { return Filtered() ? FShown->FileLine(Line) : Line; }
     // The tail follows the file's lines once they are all known.
     std::int64_t TailLines() const noexcept { return FDocument.IsCounted() ? FTail.Lines() : 0; }
     // The tail's line that the view's line Line is, or -1 for a line of the file.
     std::int64_t TailLine(std::int64_t Line) const noexcept
     {
-        const std::int64_t index = Line - FDocument.Lines();
+        const std::int64_t index = Line - FileLines();
         return index >= 0 && index < TailLines() ? index : -1;
     }
 
@@ -107,6 +141,7 @@ private:
     TTextDocument &FDocument;
     const TJournalTail &FTail;
     TLineColouring &FColouring;
+    const TShownLines *FShown = nullptr;
 };
 
 } // namespace
@@ -119,12 +154,28 @@ TTextFileViewer::TTextFileViewer(QWidget *Parent)
     , FText(std::make_unique<TDocumentText>(*this, *FDocument, *FTail, *FColouring))
 {
     FState->Source = FText.get();
+    FShown = std::make_unique<TShownLines>(*FDocument);
+    static_cast<TDocumentText &>(*FText).SetShown(FShown.get());
+    connect(FShown.get(), &TShownLines::Changed, this, [this](bool Reset) { OnShownChanged(Reset); });
+    // A reload starts the filters over: the caret goes back to its file line
+    // once they show it again.
+    connect(FDocument.get(), &TTextDocument::AboutToReload, this,
+            [this] { FReloadCaretLine = IsFiltered() ? FileLineOfView(FState->Caret().Line) : -1; });
+    connect(FDocument.get(), &TTextDocument::Reloaded, this, [this] {
+        if (FReloadCaretLine >= 0 && !FFollowing)
+            FFilterCaretLine = FReloadCaretLine;
+        FReloadCaretLine = -1;
+    });
+    connect(FShown.get(), &TShownLines::Settled, this, [this] {
+        OnShownChanged(false);
+        Q_EMIT ShownLinesSettled();
+    });
     FState->OnCaretMoved = [this] {
         // A caret moved by hand away from the last line ends following.
         if (FFollowing && !FMovingByItself && FState->Caret().Line < FText->Count() - 1)
             SetFollowing(false);
         if (!FMovingByItself)
-            FPendingLine = FPendingOffset = -1;
+            FPendingLine = FPendingOffset = FFilterCaretLine = -1;
         ShowStatus();
     };
     FState->OnScrolled = [this] { OnScrolled(); };
@@ -151,6 +202,8 @@ TTextFileViewer::TTextFileViewer(QWidget *Parent)
 TTextFileViewer::~TTextFileViewer()
 {
     FState->Source = nullptr;
+    // The filters' pass reads the document: it ends first.
+    FShown.reset();
 }
 
 bool TTextFileViewer::IsOpen() const noexcept
@@ -177,6 +230,7 @@ void TTextFileViewer::SetIsOpen(bool Value)
     if (FSearching)
         EndSearch(false, true);
     FDocument->Close();
+    FShown->Restart();
     DropJournal();
     FSettledReported = false;
     FPendingLine = FPendingOffset = -1;
@@ -253,9 +307,9 @@ bool TTextFileViewer::GetSelection(int &StartLine, int &StartColumn, int &EndLin
 {
     const TTextPos start = std::min(FState->Anchor(), FState->Caret());
     const TTextPos end = std::max(FState->Anchor(), FState->Caret());
-    StartLine = TTextViewState::Clamp32(start.Line);
+    StartLine = TTextViewState::Clamp32(FileLineOfView(start.Line));
     StartColumn = TTextViewState::Clamp32(start.Column);
-    EndLine = TTextViewState::Clamp32(end.Line);
+    EndLine = TTextViewState::Clamp32(FileLineOfView(end.Line));
     EndColumn = TTextViewState::Clamp32(end.Column);
     return start != end;
 }
@@ -266,6 +320,11 @@ QString TTextFileViewer::PrintableLine(std::int64_t Line, int MaxLength)
         return {};
     if (Line >= FDocument->Lines())
         FDocument->WaitForLine(Line);
+    if (FShown->IsActive()) {
+        // Lines are the file's: a hidden one is read from the file.
+        const std::int64_t view = ViewLineOf(Line);
+        return FileLineOfView(view) == Line ? FText->Text(view, 0, MaxLength) : FDocument->Text(Line, 0, MaxLength);
+    }
     return FText->Text(Line, 0, MaxLength);
 }
 
@@ -282,12 +341,12 @@ int TTextFileViewer::GetPrintableLine(int Line, QChar *Buffer, int BufferLength)
 
 void TTextFileViewer::SetCaretActualPos(int Line, int Column)
 {
-    FState->MoveCaret(FState->Snap({Line, Column}), false);
+    FState->MoveCaret(FState->Snap({ViewLineOf(Line), Column}), false);
 }
 
 int TTextFileViewer::CaretLine() const noexcept
 {
-    return TTextViewState::Clamp32(FState->Caret().Line);
+    return TTextViewState::Clamp32(FileLineOfView(FState->Caret().Line));
 }
 
 int TTextFileViewer::CaretColumn() const noexcept
@@ -297,7 +356,7 @@ int TTextFileViewer::CaretColumn() const noexcept
 
 std::int64_t TTextFileViewer::TopLine() const noexcept
 {
-    return FState->TopLine();
+    return FileLineOfView(FState->TopLine());
 }
 
 void TTextFileViewer::ShowStatus()
@@ -318,8 +377,15 @@ void TTextFileViewer::CopyToClipboard()
         return;
     const TTextPos start = FState->SelectionStart();
     const TTextPos end = FState->SelectionEnd();
-    const std::int64_t bytes
-        = FText->OffsetOfColumn(end.Line, end.Column) - FText->OffsetOfColumn(start.Line, start.Column);
+    std::int64_t bytes = 0;
+    if (IsFiltered()) {
+        // The hidden lines between are not copied: only the shown ones count.
+        for (std::int64_t line = start.Line; line <= end.Line && bytes <= FMaxCopySize; ++line)
+            bytes += FText->OffsetOfColumn(line, line == end.Line ? end.Column : FText->Columns(line))
+                     - FText->OffsetOfColumn(line, line == start.Line ? start.Column : 0) + 2;
+    } else {
+        bytes = FText->OffsetOfColumn(end.Line, end.Column) - FText->OffsetOfColumn(start.Line, start.Column);
+    }
     if (bytes > FMaxCopySize)
         throw Exception("The selection holds " + std::to_string(bytes) + " bytes; at most "
                         + std::to_string(FMaxCopySize) + " bytes can be copied to the clipboard.");
@@ -343,13 +409,13 @@ bool TTextFileViewer::Search(const QString &Text, const TSearchOptions &Options)
 void TTextFileViewer::SelectHit(std::int64_t Hit, std::int64_t Length)
 {
     const std::int64_t size = FDocument->Size();
-    const std::int64_t line
-        = PendingLines() > 0 && Hit >= size ? FDocument->Lines() + FTail->LineAt(Hit - size) : FDocument->LineAt(Hit);
+    const std::int64_t line = ViewLineOf(
+        PendingLines() > 0 && Hit >= size ? FDocument->Lines() + FTail->LineAt(Hit - size) : FDocument->LineAt(Hit));
     FState->Select({line, FText->ColumnOfOffset(line, Hit)}, {line, FText->ColumnOfOffset(line, Hit + Length)});
 }
 
-std::int64_t TTextFileViewer::FindShown(const QString &Text, const TSearchOptions &Options, std::int64_t Anchor,
-                                        std::int64_t Limit, std::int64_t &Length)
+std::int64_t TTextFileViewer::FindInFile(const QString &Text, const TSearchOptions &Options, std::int64_t Anchor,
+                                         std::int64_t Limit, std::int64_t &Length)
 {
     if (PendingLines() == 0)
         return FDocument->Find(Text, Options, Anchor, Length, Limit);

@@ -34,6 +34,7 @@
 
 #include <Orbalog/OrbalogWidgetsExport.h>
 #include <Orbalog/TColourRule.h>
+#include <Orbalog/TLineFilterRule.h>
 #include <Orbalog/TSearchOptions.h>
 #include <Orbalog/TShowStatusEvent.h>
 #include <Orbalog/TTextView.h>
@@ -41,6 +42,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -52,6 +54,7 @@ namespace Orbalog {
 
 class TJournalTail;
 class TLineColouring;
+class TShownLines;
 class TTextDocument;
 class TTextSource;
 
@@ -212,6 +215,26 @@ public:
     /// Fired with the caret's line and column when the caret moves or the line count changes.
     TShowStatusEvent OnShowStatus;
 
+    /// Shows only the lines the filters let through: a line is shown when no
+    /// enabled hiding rule matches it and, if any enabled keeping rule
+    /// exists, at least one keeping rule matches (rules switched off, empty or
+    /// with a broken expression take no part; none left: every line). The
+    /// lines are found in the background and kept up with as lines arrive;
+    /// ShownLinesSettled tells when the whole file has been gone through.
+    /// Caret, selection and search work on the lines shown, with lines
+    /// still counted as the file's (CaretLine is a line of the file).
+    void SetLineFilters(const QList<TLineFilterRule> &Rules);
+    /// The filters set, as given.
+    QList<TLineFilterRule> LineFilters() const;
+    /// Whether filters hide lines now.
+    bool IsFiltered() const noexcept;
+    /// The number of lines shown (found so far while the filters run): the
+    /// file's lines and then those after the file (PendingLines).
+    std::int64_t ShownLineCount() const noexcept;
+    /// The file line (from 0, as the caret's) of the Index-th line shown; -1
+    /// past them. Lines after the file count on from the file's last line.
+    std::int64_t FileLineOfShown(qint64 Index) const noexcept;
+
 Q_SIGNALS:
     /// Indexing went on: Lines counted in the first Bytes bytes.
     void LineCountProgress(qint64 Lines, qint64 Bytes);
@@ -230,6 +253,10 @@ Q_SIGNALS:
     void StatusShown(int Line, int Column);
     /// PendingLines or PendingNote took another value.
     void PendingChanged();
+    /// The filters have gone through the whole file (again after a reload).
+    void ShownLinesSettled();
+    /// The lines shown changed: more were found, or the filters started over.
+    void ShownLinesChanged();
 
 protected:
     void paintEvent(QPaintEvent *Event) override; ///< Paints the lines in their colours.
@@ -259,6 +286,17 @@ private:
     // what is shown); offsets past the file's size are the tail's.
     std::int64_t FindShown(const QString &Text, const TSearchOptions &Options, std::int64_t Anchor, std::int64_t Limit,
                            std::int64_t &Length);
+
+    // Filters that keep or hide lines: the view's lines are the shown ones.
+    std::int64_t FindInFile(const QString &Text, const TSearchOptions &Options, std::int64_t Anchor, std::int64_t Limit,
+                            std::int64_t &Length);
+    std::int64_t FileLineOfView(std::int64_t Line) const noexcept;
+    // The view's line for a file line: a hidden one gives the next shown.
+    std::int64_t ViewLineOf(std::int64_t FileLine) const noexcept;
+    void OnShownChanged(bool Reset);
+    std::unique_ptr<TShownLines> FShown;
+    std::int64_t FFilterCaretLine = -1; // the file line the caret goes to once shown
+    std::int64_t FReloadCaretLine = -1; // the caret's file line as a reload begins
 
     std::unique_ptr<TTextDocument> FDocument;
     std::unique_ptr<TJournalTail> FTail;

@@ -109,6 +109,7 @@ void TTextFileViewer::TakePending()
     } else {
         return;
     }
+    target.Line = std::min(ViewLineOf(target.Line), std::max<std::int64_t>(FText->Count() - 1, 0));
     FPendingLine = FPendingOffset = -1;
     FMovingByItself = true;
     FState->MoveCaret(FState->Snap(target), false);
@@ -165,6 +166,8 @@ void TTextFileViewer::OnFound(std::int64_t Hit, std::int64_t Length)
     // Forward, the lines after the file come after the rest of it.
     if (Hit < 0 && !FFindOptions.Backward)
         Hit = FindShown(FFindText, FFindOptions, FDocument->Size(), -1, Length);
+    else if (Hit >= 0 && IsFiltered() && Hit < FDocument->Size())
+        Hit = FindShown(FFindText, FFindOptions, FFindOptions.Backward ? Hit + Length : Hit, -1, Length);
     if (Hit >= 0)
         SelectHit(Hit, Length);
     EndSearch(Hit >= 0, false);

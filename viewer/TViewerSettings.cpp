@@ -139,4 +139,43 @@ void TViewerSettings::SetTraceColours(bool Value)
     Settings().setValue(TraceColoursKey, Value);
 }
 
+QList<TLineFilterRule> TViewerSettings::LineFilters()
+{
+    QSettings settings = Settings();
+    QList<TLineFilterRule> rules;
+    const int count = settings.beginReadArray(QStringLiteral("LineFilters"));
+    for (int i = 0; i < count; ++i) {
+        settings.setArrayIndex(i);
+        TLineFilterRule rule;
+        rule.Text = settings.value(QStringLiteral("Text")).toString();
+        rule.MatchCase = settings.value(QStringLiteral("MatchCase"), false).toBool();
+        rule.WholeWord = settings.value(QStringLiteral("WholeWord"), false).toBool();
+        rule.RegularExpression = settings.value(QStringLiteral("RegularExpression"), false).toBool();
+        rule.Hide = settings.value(QStringLiteral("Hide"), false).toBool();
+        rule.Enabled = settings.value(QStringLiteral("Enabled"), true).toBool();
+        if (!rule.Text.isEmpty())
+            rules << rule;
+    }
+    settings.endArray();
+    return rules;
+}
+
+void TViewerSettings::SetLineFilters(const QList<TLineFilterRule> &Rules)
+{
+    QSettings settings = Settings();
+    settings.remove(QStringLiteral("LineFilters"));
+    settings.beginWriteArray(QStringLiteral("LineFilters"), int(Rules.size()));
+    for (int i = 0; i < Rules.size(); ++i) {
+        settings.setArrayIndex(i);
+        const TLineFilterRule &rule = Rules[i];
+        settings.setValue(QStringLiteral("Text"), rule.Text);
+        settings.setValue(QStringLiteral("MatchCase"), rule.MatchCase);
+        settings.setValue(QStringLiteral("WholeWord"), rule.WholeWord);
+        settings.setValue(QStringLiteral("RegularExpression"), rule.RegularExpression);
+        settings.setValue(QStringLiteral("Hide"), rule.Hide);
+        settings.setValue(QStringLiteral("Enabled"), rule.Enabled);
+    }
+    settings.endArray();
+}
+
 } // namespace Orbalog

@@ -81,6 +81,11 @@ public:
     static std::vector<std::int64_t> Matching(const TFilterOptions &Options,
                                               const std::vector<std::string_view> &Lines);
 
+    // The literal search (or the expression's required text) and the
+    // expression for Options; false with Error for options refused.
+    static bool Compile(const TFilterOptions &Options, std::unique_ptr<TTextSearch> &Search,
+                        QRegularExpression &Expression, QString &Error);
+
 Q_SIGNALS:
     void Progress(qint64 Matches, qint64 Done, qint64 Total);
     void Finished(qint64 Matches, bool Cancelled);
@@ -89,10 +94,6 @@ Q_SIGNALS:
     void Restarted();
 
 private:
-    // The literal search (or the expression's required text) and the
-    // expression for Options; false with Error for options refused.
-    static bool Compile(const TFilterOptions &Options, std::unique_ptr<TTextSearch> &Search,
-                        QRegularExpression &Expression, QString &Error);
     // Starts a pass over what is new; false when there is nothing to do.
     bool Launch(bool Quiet);
     void OnGrown();

@@ -7,8 +7,10 @@
 // application that shows a viewer window.
 
 #include <Orbalog/TColourRule.h>
+#include <Orbalog/TLineFilterRule.h>
 
 #include <QFont>
+#include <QList>
 #include <QSize>
 #include <QStringList>
 
@@ -34,6 +36,10 @@ public:
     static void SetColourRules(const QList<TColourRule> &Rules);
     static bool TraceColours(); // true when never set
     static void SetTraceColours(bool Value);
+
+    // The filters that keep or hide lines, in their order.
+    static QList<TLineFilterRule> LineFilters();
+    static void SetLineFilters(const QList<TLineFilterRule> &Rules);
 };
 
 } // namespace Orbalog
