@@ -5,6 +5,7 @@
 #include <Orbalog/private/TLineDecoder.h>
 #include <Orbalog/private/TTextDocument.h>
 #include <Orbalog/private/TTextViewState.h>
+#include <Orbalog/private/TTimeIndex.h>
 
 #include <QFontDatabase>
 #include <QMessageBox>
@@ -112,6 +113,7 @@ TTextFileViewer::TTextFileViewer(QWidget *Parent)
     , FDocument(std::make_unique<TTextDocument>())
     , FTail(std::make_unique<TJournalTail>())
     , FText(std::make_unique<TDocumentText>(*this, *FDocument, *FTail))
+    , FTimes(std::make_unique<TTimeIndex>())
 {
     FState->Source = FText.get();
     FState->OnCaretMoved = [this] {
@@ -138,6 +140,13 @@ TTextFileViewer::TTextFileViewer(QWidget *Parent)
     connect(FDocument.get(), &TTextDocument::Settled, this, [this](qint64) { OnSettled(); });
     connect(FDocument.get(), &TTextDocument::Grown, this, [this] { OnGrown(); });
     connect(FDocument.get(), &TTextDocument::Reloaded, this, [this] { OnReloaded(); });
+    // The times are read once the lines are counted, and again for lines that arrive.
+    connect(FDocument.get(), &TTextDocument::AboutToReload, this, [this] { FTimes->Clear(); });
+    connect(FDocument.get(), &TTextDocument::Grown, this, [this] { FTimes->Resume(FDocument->Reader()); });
+    connect(FTimes.get(), &TTimeIndex::Settled, this, [this] {
+        ShowStatus();
+        Q_EMIT TimesSettled();
+    });
     connect(FDocument.get(), &TTextDocument::FindProgress, this, &TTextFileViewer::SearchProgress);
     connect(FDocument.get(), &TTextDocument::FindFinished, this,
             [this](qint64 Hit, qint64 Length) { OnFound(Hit, Length); });
@@ -235,6 +244,7 @@ void TTextFileViewer::OnSettled()
     if (!FDocument->IsCounted() || FSettledReported)
         return;
     FSettledReported = true;
+    FTimes->Resume(FDocument->Reader());
     if (!FJournalRead)
         ReadJournal();
     FState->Changed();

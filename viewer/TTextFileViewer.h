@@ -39,6 +39,7 @@
 #include <Orbalog/TViewerController.h>
 
 #include <QColor>
+#include <QDateTime>
 #include <QFont>
 #include <QString>
 
@@ -52,6 +53,7 @@ namespace Orbalog {
 class TJournalTail;
 class TTextDocument;
 class TTextSource;
+class TTimeIndex;
 
 /// A read-only viewer for text files of any size, read on demand and indexed
 /// in the background; it follows the file as it grows or is replaced (see the
@@ -185,6 +187,18 @@ public:
     /// The lines after the file (see PendingLines), for Orbalog's own windows.
     const TJournalTail &PendingText() const noexcept { return *FTail; }
 
+    /// When the record on Line was written (lines count from 0 in the file,
+    /// as the caret's): the time of the last separator line at or above it,
+    /// or a backtrace line's own. Invalid for a line with none (above the
+    /// first separator, past the file's end) and, for a separator's records,
+    /// until the times are indexed (TimesSettled).
+    QDateTime LineTime(qint64 Line);
+    /// Moves the caret to the separator line that opens the first records
+    /// written at or after Time, and returns that line; -1 (and the caret
+    /// stays) when none was, or the times are not indexed yet. A lookup in
+    /// the time index, not a pass over the file.
+    qint64 GoToTime(const QDateTime &Time);
+
     /// Fired with the caret's line and column when the caret moves or the line count changes.
     TShowStatusEvent OnShowStatus;
 
@@ -206,6 +220,9 @@ Q_SIGNALS:
     void StatusShown(int Line, int Column);
     /// PendingLines or PendingNote took another value.
     void PendingChanged();
+    /// The separators' times are indexed up to the file's end (after the
+    /// file is counted, and after lines arrive).
+    void TimesSettled();
 
 private:
     void ShowStatus();
@@ -249,6 +266,9 @@ private:
     TSearchOptions FFindOptions;
     std::int64_t FPendingLine = -1;
     std::int64_t FPendingOffset = -1;
+
+    // When the lines were written (see LineTime).
+    std::unique_ptr<TTimeIndex> FTimes;
 };
 
 } // namespace Orbalog
