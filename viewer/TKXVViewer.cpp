@@ -69,6 +69,7 @@ TKXVViewer::TKXVViewer(QObject *AOwner)
     CreateLiveParts();
     ConnectCommands();
     ConnectLiveParts();
+    CreateMarksTimeParts();
     RestoreSettings();
     if (AOwner && !qobject_cast<QWidget *>(AOwner))
         TieWindowToOwner(this, AOwner);

@@ -158,6 +158,14 @@ public:
     /// not be read, in the status bar (TTextFileViewer::PendingNote); hidden
     /// when there is nothing to say.
     QLabel *KXVJournalNote = nullptr;
+    /// When the caret's record was written, in the status bar
+    /// (TTextFileViewer::LineTime); empty for a line with no time.
+    QLabel *KXVTimeStatus = nullptr;
+    QAction *KXVGoToTime = nullptr; ///< Search > Go to Time (Ctrl+T): the first records at or after a time.
+    QAction *KXVToggleMark = nullptr; ///< Edit > Mark Lines (Ctrl+M): the caret's or the selection's lines.
+    QAction *KXVNextMark = nullptr; ///< Search > Next Mark (F8).
+    QAction *KXVPreviousMark = nullptr; ///< Search > Previous Mark (Shift+F8).
+    QAction *KXVCopyMarked = nullptr; ///< Edit > Copy Marked Lines (Ctrl+Shift+C).
 
 public Q_SLOTS:
     // Menu refreshes, run as their menu opens.
@@ -207,6 +215,10 @@ private:
     // The added parts (TKXVViewerLive.cpp, TKXVViewerFiles.cpp).
     void CreateLiveParts();
     void ConnectLiveParts();
+    // Marks and time (TKXVViewerMarksTime.cpp).
+    void CreateMarksTimeParts();
+    void ShowCaretTime();
+    void KXVGoToTimeClick(QObject *Sender);
     void RestoreSettings();
     // The menu refreshes, run as the state they read changes.
     void RefreshCommands();

@@ -90,6 +90,7 @@ public:
         return longest;
     }
     bool Marked(std::int64_t Line) override { return TailLine(Line) >= 0; }
+    bool UserMarked(std::int64_t Line) override { return FViewer.IsMarked(Line); }
 
 private:
     // The tail follows the file's lines once they are all known.
@@ -147,6 +148,8 @@ TTextFileViewer::TTextFileViewer(QWidget *Parent)
         ShowStatus();
         Q_EMIT TimesSettled();
     });
+    // Other text under the name: its lines are not the ones marked.
+    connect(FDocument.get(), &TTextDocument::Reloaded, this, [this] { ClearMarks(); });
     connect(FDocument.get(), &TTextDocument::FindProgress, this, &TTextFileViewer::SearchProgress);
     connect(FDocument.get(), &TTextDocument::FindFinished, this,
             [this](qint64 Hit, qint64 Length) { OnFound(Hit, Length); });
@@ -174,6 +177,7 @@ void TTextFileViewer::SetFileName(const QString &Value)
     if (IsOpen())
         SetIsOpen(false);
     FFileName = Value;
+    ClearMarks();
 }
 
 void TTextFileViewer::SetIsOpen(bool Value)

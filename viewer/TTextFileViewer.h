@@ -41,10 +41,12 @@
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <set>
 
 class QTimer;
 
@@ -199,6 +201,30 @@ public:
     /// the time index, not a pass over the file.
     qint64 GoToTime(const QDateTime &Time);
 
+    /// Marks Line (counted from 0, as the caret's) or takes its mark away.
+    /// Marks stay while lines arrive; they go when another file is shown or
+    /// the file is opened afresh because it was cut or replaced.
+    void SetMarked(qint64 Line, bool Value);
+    /// Whether Line is marked.
+    bool IsMarked(qint64 Line) const;
+    /// The marked lines, in increasing order.
+    QList<qint64> MarkedLines() const;
+    /// Takes every mark away.
+    void ClearMarks();
+    /// Marks the caret's line, or the selection's lines (a selection that
+    /// ends at a line's start leaves that line out); takes their marks away
+    /// instead when all of them are marked already.
+    void ToggleMarks();
+    /// Moves the caret to the start of the next marked line after the
+    /// caret's (the previous one before it when Forward is false) and
+    /// returns it; -1, with the caret left, when there is none.
+    qint64 GoToMark(bool Forward);
+    /// The marked lines' text, each ended by CR LF, as copied.
+    QString MarkedText();
+    /// Puts MarkedText on the clipboard (nothing with no mark). More than
+    /// MaxCopySize() bytes is refused with an Exception saying so.
+    void CopyMarkedLines();
+
     /// Fired with the caret's line and column when the caret moves or the line count changes.
     TShowStatusEvent OnShowStatus;
 
@@ -223,6 +249,8 @@ Q_SIGNALS:
     /// The separators' times are indexed up to the file's end (after the
     /// file is counted, and after lines arrive).
     void TimesSettled();
+    /// A line was marked or its mark taken away.
+    void MarksChanged();
 
 private:
     void ShowStatus();
@@ -269,6 +297,7 @@ private:
 
     // When the lines were written (see LineTime).
     std::unique_ptr<TTimeIndex> FTimes;
+    std::set<std::int64_t> FMarks;
 };
 
 } // namespace Orbalog

@@ -1,14 +1,26 @@
 // When a viewer's lines were written and going to a time, on a small log
 // with a few separators and a backtrace block whose lines keep their own
-// times; the real control, under the offscreen platform.
+// times; marks set, gone to and copied; the real control and window, under
+// the offscreen platform.
 
 #include <TextTestFiles.h>
 
+#include "ScriptedDialogs.h"
+
 #include <Orbalog/DateTime.h>
+#include <Orbalog/Exception.h>
+#include <Orbalog/TKXVViewer.h>
 #include <Orbalog/TTextFileViewer.h>
 #include <Orbalog/private/TraceFormat.h>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTimeEdit>
 #include <QFile>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,6 +96,14 @@ private Q_SLOTS:
     void goToTime_data();
     void goToTime();
     void timesFollowArrivingLines();
+    void toggleMarks_data();
+    void toggleMarks();
+    void goToMark_data();
+    void goToMark();
+    void markedLinesAreCopied();
+    void markedLinesArePainted();
+    void marksGoWithTheFile();
+    void windowMarksAndTime();
 
 private:
     // Opens Bytes and waits until the times are indexed.
@@ -183,6 +203,171 @@ void TViewerTimeMarksTest::timesFollowArrivingLines()
     QCOMPARE(FViewer->LineTime(13), At(12, 30, 0));
     QCOMPARE(FViewer->GoToTime(At(11, 0, 0)), qint64(10));
     QCOMPARE(FViewer->LineTime(11), At(11, 0, 0));
+}
+
+void TViewerTimeMarksTest::toggleMarks_data()
+{
+    QTest::addColumn<QList<qint64>>("before");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("down"); // Shift+Down presses from there
+    QTest::addColumn<QList<qint64>>("after");
+    using L = QList<qint64>;
+    QTest::newRow("the caret's line") << L{} << 3 << 2 << 0 << L{3};
+    QTest::newRow("the caret's line, marked") << L{3, 9} << 3 << 2 << 0 << L{9};
+    QTest::newRow("a selection's lines") << L{} << 2 << 1 << 2 << L{2, 3, 4};
+    QTest::newRow("ending at a line's start") << L{} << 2 << 0 << 3 << L{2, 3, 4};
+    QTest::newRow("some marked already: all are") << L{3} << 2 << 1 << 2 << L{2, 3, 4};
+    QTest::newRow("all marked: none is") << L{2, 3, 4, 7} << 2 << 1 << 2 << L{7};
+}
+
+void TViewerTimeMarksTest::toggleMarks()
+{
+    QFETCH(QList<qint64>, before);
+    QFETCH(int, line);
+    QFETCH(int, column);
+    QFETCH(int, down);
+    QFETCH(QList<qint64>, after);
+    Open(Log());
+    for (const qint64 marked : before)
+        FViewer->SetMarked(marked, true);
+    FViewer->SetCaretActualPos(line, column);
+    for (int i = 0; i < down; ++i)
+        QTest::keyClick(FViewer.get(), Qt::Key_Down, Qt::ShiftModifier);
+    FViewer->ToggleMarks();
+    QCOMPARE(FViewer->MarkedLines(), after);
+}
+
+void TViewerTimeMarksTest::goToMark_data()
+{
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<bool>("forward");
+    QTest::addColumn<qint64>("line");
+    QTest::newRow("next from the top") << 0 << true << qint64(2);
+    QTest::newRow("next from a mark") << 2 << true << qint64(5);
+    QTest::newRow("next between marks") << 6 << true << qint64(9);
+    QTest::newRow("next from the last mark") << 9 << true << qint64(-1);
+    QTest::newRow("previous from a mark") << 5 << false << qint64(2);
+    QTest::newRow("previous from the first mark") << 2 << false << qint64(-1);
+    QTest::newRow("previous from the end") << 11 << false << qint64(9);
+}
+
+void TViewerTimeMarksTest::goToMark()
+{
+    QFETCH(int, caret);
+    QFETCH(bool, forward);
+    QFETCH(qint64, line);
+    Open(Log());
+    for (const qint64 marked : {2, 5, 9})
+        FViewer->SetMarked(marked, true);
+    FViewer->SetCaretActualPos(caret, 1);
+    QCOMPARE(FViewer->GoToMark(forward), line);
+    QCOMPARE(FViewer->CaretLine(), line < 0 ? caret : int(line));
+}
+
+void TViewerTimeMarksTest::markedLinesAreCopied()
+{
+    Open(Log());
+    // Lines that do not exist are not marked.
+    FViewer->SetMarked(-1, true);
+    FViewer->SetMarked(12, true);
+    QVERIFY(FViewer->MarkedLines().isEmpty());
+    for (const qint64 marked : {11, 1, 5})
+        FViewer->SetMarked(marked, true);
+    FViewer->SetMarked(5, false);
+    FViewer->SetMarked(2, true);
+    QGuiApplication::clipboard()->clear();
+    FViewer->CopyMarkedLines();
+    const QString expected = QString::fromUtf8(Separator(At(10, 0, 0)) + Record(1, "first") + Record(5, "last"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+    // More than the copy limit is refused, and the clipboard left as it was.
+    FViewer->SetMaxCopySize(expected.size() - 1);
+    QVERIFY_THROWS_EXCEPTION(Exception, FViewer->CopyMarkedLines());
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+}
+
+void TViewerTimeMarksTest::markedLinesArePainted()
+{
+    Open(Log());
+    FViewer->SetCaretActualPos(8, 0);
+    FViewer->SetMarked(2, true);
+    const QFontMetrics metrics(FViewer->FixedFont());
+    const QImage image = FViewer->viewport()->grab().toImage();
+    const auto at = [&](int Row) { return image.pixelColor(0, Row * metrics.height() + metrics.height() / 2); };
+    // A bar at the marked line's start, in the selection's colour; none beside it.
+    QCOMPARE(at(2), FViewer->palette().color(QPalette::Highlight));
+    QCOMPARE_NE(at(1), at(2));
+    QCOMPARE_NE(at(3), at(2));
+    QCOMPARE(at(1), at(3));
+}
+
+void TViewerTimeMarksTest::marksGoWithTheFile()
+{
+    Open(Log());
+    FViewer->SetMarked(4, true);
+    QSignalSpy changed(FViewer.get(), &TTextFileViewer::MarksChanged);
+    // Lines that arrive keep the marks.
+    QFile file(FPath);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write("\r\n" + Record(6, "more"));
+    file.close();
+    QTRY_COMPARE_WITH_TIMEOUT(FViewer->LineCount(), 13, 5000);
+    QCOMPARE(FViewer->MarkedLines(), QList<qint64>{4});
+    // A file cut short is another text: its lines are not the ones marked.
+    WriteFile(FPath, Record(1, "anew"));
+    QTRY_VERIFY_WITH_TIMEOUT(FViewer->MarkedLines().isEmpty(), 5000);
+    QCOMPARE(changed.count(), 1);
+    FViewer->SetMarked(0, true);
+    FViewer->SetFileName(FDir->filePath(QStringLiteral("other.log")));
+    QVERIFY(FViewer->MarkedLines().isEmpty());
+}
+
+void TViewerTimeMarksTest::windowMarksAndTime()
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FDir->filePath(QStringLiteral("settings")));
+    FViewer.reset();
+    TKXVViewer window;
+    auto runner = std::make_unique<TScriptedRunner>();
+    TScriptedRunner &script = *runner;
+    window.SetDialogRunner(std::move(runner));
+    WriteFile(FPath, Log());
+    QVERIFY(window.OpenFile(FPath));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TTextFileViewer &viewer = *window.KXVFileViewer;
+    viewer.setFocus();
+
+    // The status bar shows the caret record's time, once it is known.
+    viewer.SetCaretActualPos(5, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(window.KXVTimeStatus->text(), QStringLiteral("2026-03-05 10:05:00"), 5000);
+
+    // Go to Time, through its dialog.
+    script.Answers.push_back([](QDialog &Dialog) {
+        auto *edit = Dialog.findChild<QDateTimeEdit *>();
+        if (!edit)
+            return false;
+        edit->setDateTime(At(10, 30, 0));
+        return true;
+    });
+    window.KXVGoToTime->trigger();
+    QCOMPARE(viewer.CaretLine(), 10);
+    QCOMPARE(window.KXVTimeStatus->text(), QStringLiteral("2026-03-05 11:00:00"));
+
+    // Keys mark the caret's line and go from mark to mark.
+    QTest::keyClick(&window, Qt::Key_M, Qt::ControlModifier);
+    viewer.SetCaretActualPos(3, 0);
+    QTest::keyClick(&window, Qt::Key_M, Qt::ControlModifier);
+    QCOMPARE(viewer.MarkedLines(), (QList<qint64>{3, 10}));
+    viewer.SetCaretActualPos(0, 0);
+    QTest::keyClick(&window, Qt::Key_F8);
+    QCOMPARE(viewer.CaretLine(), 3);
+    QTest::keyClick(&window, Qt::Key_F8);
+    QCOMPARE(viewer.CaretLine(), 10);
+    QTest::keyClick(&window, Qt::Key_F8, Qt::ShiftModifier);
+    QCOMPARE(viewer.CaretLine(), 3);
+    QTest::keyClick(&window, Qt::Key_M, Qt::ControlModifier);
+    QCOMPARE(viewer.MarkedLines(), QList<qint64>{10});
+    QCOMPARE(script.Unexpected, 0);
 }
 
 QTEST_MAIN(TViewerTimeMarksTest)

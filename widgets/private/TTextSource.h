@@ -48,6 +48,8 @@ public:
     // A line shown apart from the text's own (the file viewer's lines that
     // have not reached the file yet): painted in the palette's note colours.
     virtual bool Marked(std::int64_t) { return false; }
+    // A line the user marked: shown with a bar at its start and a tinted row.
+    virtual bool UserMarked(std::int64_t) { return false; }
 };
 
 } // namespace Orbalog
