@@ -219,6 +219,8 @@ private:
     void CreateMarksTimeParts();
     void ShowCaretTime();
     void KXVGoToTimeClick(QObject *Sender);
+    void RestoreMarks();
+    void KeepMarks();
     void RestoreSettings();
     // The menu refreshes, run as the state they read changes.
     void RefreshCommands();
@@ -240,6 +242,10 @@ private:
     QObject *FWindows = nullptr;
     QPointer<TKXVViewer> FLogWindow;
     QString FSearchText;
+    // The file whose marks are shown and kept (its absolute path); empty
+    // until they are restored after its lines are counted.
+    QString FMarksFile;
+    bool FRestoringMarks = false;
 };
 
 } // namespace Orbalog

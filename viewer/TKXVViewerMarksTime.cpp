@@ -6,12 +6,14 @@
 
 #include <Orbalog/TTextFileViewer.h>
 #include <Orbalog/private/TDialogRunner.h>
+#include <Orbalog/private/TViewerSettings.h>
 
 #include <QAction>
 #include <QBoxLayout>
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QMenu>
@@ -60,6 +62,28 @@ void TKXVViewer::CreateMarksTimeParts()
     static_cast<QBoxLayout *>(KXVStatusBar->layout())->insertWidget(1, KXVTimeStatus);
     connect(KXVFileViewer, &TTextFileViewer::StatusShown, this, [this] { ShowCaretTime(); });
     connect(KXVFileViewer, &TTextFileViewer::TimesSettled, this, [this] { ShowCaretTime(); });
+
+    // Marks are kept per file across runs: restored once its lines are counted.
+    connect(KXVFileViewer, &TTextFileViewer::LineCountSettled, this, [this] { RestoreMarks(); });
+    connect(KXVFileViewer, &TTextFileViewer::MarksChanged, this, [this] { KeepMarks(); });
+}
+
+void TKXVViewer::RestoreMarks()
+{
+    FMarksFile = QFileInfo(KXVFileViewer->GetFileName()).absoluteFilePath();
+    FRestoringMarks = true;
+    for (const qint64 line : TViewerSettings::MarkedLines(FMarksFile))
+        KXVFileViewer->SetMarked(line, true);
+    FRestoringMarks = false;
+}
+
+void TKXVViewer::KeepMarks()
+{
+    // Marks cleared as another file comes in belong to no file kept.
+    if (FRestoringMarks || FMarksFile.isEmpty()
+        || FMarksFile != QFileInfo(KXVFileViewer->GetFileName()).absoluteFilePath())
+        return;
+    TViewerSettings::SetMarkedLines(FMarksFile, KXVFileViewer->MarkedLines());
 }
 
 void TKXVViewer::ShowCaretTime()

@@ -104,6 +104,7 @@ private Q_SLOTS:
     void markedLinesArePainted();
     void marksGoWithTheFile();
     void windowMarksAndTime();
+    void marksKeptAcrossRuns();
 
 private:
     // Opens Bytes and waits until the times are indexed.
@@ -203,6 +204,11 @@ void TViewerTimeMarksTest::timesFollowArrivingLines()
     QCOMPARE(FViewer->LineTime(13), At(12, 30, 0));
     QCOMPARE(FViewer->GoToTime(At(11, 0, 0)), qint64(10));
     QCOMPARE(FViewer->LineTime(11), At(11, 0, 0));
+    // A file written afresh has only its own times.
+    WriteFile(FPath, Separator(At(8, 0, 0)) + Record(1, "anew"));
+    QTRY_VERIFY_WITH_TIMEOUT(FViewer->GoToTime(At(7, 0, 0)) == 0, 5000);
+    QCOMPARE(FViewer->GoToTime(At(10, 0, 0)), qint64(-1));
+    QCOMPARE(FViewer->LineTime(1), At(8, 0, 0));
 }
 
 void TViewerTimeMarksTest::toggleMarks_data()
@@ -368,6 +374,38 @@ void TViewerTimeMarksTest::windowMarksAndTime()
     QTest::keyClick(&window, Qt::Key_M, Qt::ControlModifier);
     QCOMPARE(viewer.MarkedLines(), QList<qint64>{10});
     QCOMPARE(script.Unexpected, 0);
+}
+
+void TViewerTimeMarksTest::marksKeptAcrossRuns()
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FDir->filePath(QStringLiteral("settings")));
+    FViewer.reset();
+    const QString other = FDir->filePath(QStringLiteral("other.log"));
+    WriteFile(FPath, Log());
+    WriteFile(other, Log());
+    const auto open = [](TKXVViewer &Window, const QString &Path) {
+        QVERIFY(Window.OpenFile(Path));
+        Window.KXVFileViewer->CountLines();
+        QVERIFY(Window.KXVFileViewer->LineCount() == 12);
+        QCoreApplication::processEvents();
+    };
+    {
+        TKXVViewer window;
+        open(window, FPath);
+        window.KXVFileViewer->SetMarked(3, true);
+        window.KXVFileViewer->SetMarked(9, true);
+        open(window, other);
+        QVERIFY(window.KXVFileViewer->MarkedLines().isEmpty());
+        window.KXVFileViewer->SetMarked(5, true);
+    }
+    TKXVViewer window;
+    open(window, FPath);
+    QTRY_COMPARE_WITH_TIMEOUT(window.KXVFileViewer->MarkedLines(), (QList<qint64>{3, 9}), 5000);
+    window.KXVFileViewer->SetMarked(3, false);
+    open(window, other);
+    QTRY_COMPARE_WITH_TIMEOUT(window.KXVFileViewer->MarkedLines(), QList<qint64>{5}, 5000);
+    open(window, FPath);
+    QTRY_COMPARE_WITH_TIMEOUT(window.KXVFileViewer->MarkedLines(), QList<qint64>{9}, 5000);
 }
 
 QTEST_MAIN(TViewerTimeMarksTest)

@@ -6,6 +6,7 @@
 // application that shows a viewer window.
 
 #include <QFont>
+#include <QList>
 #include <QSize>
 #include <QStringList>
 
@@ -27,6 +28,12 @@ public:
     static void SetWindowSize(const QSize &Size);
     static std::optional<QFont> TextFont();
     static void SetTextFont(const QFont &Font);
+
+    // The lines marked in a file (by its absolute path), kept for the last
+    // MaxMarkedFiles files marked; none marked forgets the file.
+    static constexpr int MaxMarkedFiles = 64;
+    static QList<qint64> MarkedLines(const QString &Path);
+    static void SetMarkedLines(const QString &Path, const QList<qint64> &Lines);
 };
 
 } // namespace Orbalog
