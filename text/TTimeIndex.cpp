@@ -1,5 +1,5 @@
-#include <Orbalog/private/TFileReader.h>
 #include <Orbalog/private/TTimeIndex.h>
+#include <Orbalog/private/TFileReader.h>
 #include <Orbalog/private/TraceFormat.h>
 
 #include <QMetaObject>
