@@ -59,7 +59,10 @@ void TKXVViewer::CreateMarksTimeParts()
     KXVTimeStatus = new QLabel(KXVStatusBar);
     KXVTimeStatus->setObjectName(QStringLiteral("KXVTimeStatus"));
     KXVTimeStatus->setFont(KXVFileSize->font());
-    static_cast<QBoxLayout *>(KXVStatusBar->layout())->insertWidget(1, KXVTimeStatus);
+    KXVTimeStatus->setFrameStyle(KXVFileSize->frameStyle());
+    // It takes the room the other fields leave: in a narrow window they keep theirs.
+    KXVTimeStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    static_cast<QBoxLayout *>(KXVStatusBar->layout())->insertWidget(1, KXVTimeStatus, 1);
     connect(KXVFileViewer, &TTextFileViewer::StatusShown, this, [this] { ShowCaretTime(); });
     connect(KXVFileViewer, &TTextFileViewer::TimesSettled, this, [this] { ShowCaretTime(); });
 
