@@ -71,6 +71,7 @@ TKXVViewer::TKXVViewer(QObject *AOwner)
     ConnectCommands();
     ConnectLiveParts();
     CreateFilterParts();
+    CreateMarksTimeParts();
     RestoreSettings();
     TColourRulesDialog::AddTo(*this);
     if (AOwner && !qobject_cast<QWidget *>(AOwner))

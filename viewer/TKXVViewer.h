@@ -162,6 +162,14 @@ public:
     QAction *KXVLineFilters = nullptr; ///< Search > Line Filters (Ctrl+Shift+L): shows the filters pane.
     /// The filters that keep or hide lines, each switched on and off with a click.
     TLineFiltersPane *KXVLineFiltersPane = nullptr;
+    /// When the caret's record was written, in the status bar
+    /// (TTextFileViewer::LineTime); empty for a line with no time.
+    QLabel *KXVTimeStatus = nullptr;
+    QAction *KXVGoToTime = nullptr; ///< Search > Go to Time (Ctrl+T): the first records at or after a time.
+    QAction *KXVToggleMark = nullptr; ///< Edit > Mark Lines (Ctrl+M): the caret's or the selection's lines.
+    QAction *KXVNextMark = nullptr; ///< Search > Next Mark (F8).
+    QAction *KXVPreviousMark = nullptr; ///< Search > Previous Mark (Shift+F8).
+    QAction *KXVCopyMarked = nullptr; ///< Edit > Copy Marked Lines (Ctrl+Shift+C).
 
 public Q_SLOTS:
     // Menu refreshes, run as their menu opens.
@@ -212,6 +220,12 @@ private:
     // The added parts (TKXVViewerLive.cpp, TKXVViewerFiles.cpp).
     void CreateLiveParts();
     void ConnectLiveParts();
+    // Marks and time (TKXVViewerMarksTime.cpp).
+    void CreateMarksTimeParts();
+    void ShowCaretTime();
+    void KXVGoToTimeClick(QObject *Sender);
+    void RestoreMarks();
+    void KeepMarks();
     void RestoreSettings();
     // The menu refreshes, run as the state they read changes.
     void RefreshCommands();
@@ -235,6 +249,10 @@ private:
     QObject *FWindows = nullptr;
     QPointer<TKXVViewer> FLogWindow;
     QString FSearchText;
+    // The file whose marks are shown and kept (its absolute path); empty
+    // until they are restored after its lines are counted.
+    QString FMarksFile;
+    bool FRestoringMarks = false;
 };
 
 } // namespace Orbalog

@@ -7,6 +7,7 @@
 #include <Orbalog/private/TShownLines.h>
 #include <Orbalog/private/TTextDocument.h>
 #include <Orbalog/private/TTextViewState.h>
+#include <Orbalog/private/TTimeIndex.h>
 
 #include <QFontDatabase>
 #include <QMessageBox>
@@ -122,7 +123,17 @@ public:
         return longest;
     }
     bool Marked(std::int64_t Line) override { return TailLine(Line) >= 0; }
-    TLineColours Colours(std::int64_t Line) override { return FColouring.Colours(FDocument, Line); }
+    // Colours and marks belong to the file's lines, which the view's are
+    // when no filter hides any.
+    TLineColours Colours(std::int64_t Line) override
+    {
+        return TailLine(Line) >= 0 ? TLineColours() : FColouring.Colours(FDocument, FileLine(Line));
+    }
+    bool UserMarked(std::int64_t Line) override
+    {
+        const std::int64_t tail = TailLine(Line);
+        return FViewer.IsMarked(tail >= 0 ? FDocument.Lines() + tail : FileLine(Line));
+    }
 
 private:
     bool Filtered() const noexcept { return FShown && FShown->IsActive(); }
@@ -152,6 +163,7 @@ TTextFileViewer::TTextFileViewer(QWidget *Parent)
     , FTail(std::make_unique<TJournalTail>())
     , FColouring(std::make_unique<TLineColouring>())
     , FText(std::make_unique<TDocumentText>(*this, *FDocument, *FTail, *FColouring))
+    , FTimes(std::make_unique<TTimeIndex>())
 {
     FState->Source = FText.get();
     FShown = std::make_unique<TShownLines>(*FDocument);
@@ -194,6 +206,15 @@ TTextFileViewer::TTextFileViewer(QWidget *Parent)
     connect(FDocument.get(), &TTextDocument::Settled, this, [this](qint64) { OnSettled(); });
     connect(FDocument.get(), &TTextDocument::Grown, this, [this] { OnGrown(); });
     connect(FDocument.get(), &TTextDocument::Reloaded, this, [this] { OnReloaded(); });
+    // The times are read once the lines are counted, and again for lines that arrive.
+    connect(FDocument.get(), &TTextDocument::AboutToReload, this, [this] { FTimes->Clear(); });
+    connect(FDocument.get(), &TTextDocument::Grown, this, [this] { FTimes->Resume(FDocument->Reader()); });
+    connect(FTimes.get(), &TTimeIndex::Settled, this, [this] {
+        ShowStatus();
+        Q_EMIT TimesSettled();
+    });
+    // Other text under the name: its lines are not the ones marked.
+    connect(FDocument.get(), &TTextDocument::Reloaded, this, [this] { ClearMarks(); });
     connect(FDocument.get(), &TTextDocument::FindProgress, this, &TTextFileViewer::SearchProgress);
     connect(FDocument.get(), &TTextDocument::FindFinished, this,
             [this](qint64 Hit, qint64 Length) { OnFound(Hit, Length); });
@@ -223,6 +244,7 @@ void TTextFileViewer::SetFileName(const QString &Value)
     if (IsOpen())
         SetIsOpen(false);
     FFileName = Value;
+    ClearMarks();
 }
 
 void TTextFileViewer::SetIsOpen(bool Value)
@@ -294,6 +316,7 @@ void TTextFileViewer::OnSettled()
     if (!FDocument->IsCounted() || FSettledReported)
         return;
     FSettledReported = true;
+    FTimes->Resume(FDocument->Reader());
     if (!FJournalRead)
         ReadJournal();
     FState->Changed();

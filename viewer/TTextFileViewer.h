@@ -41,12 +41,14 @@
 #include <Orbalog/TViewerController.h>
 
 #include <QColor>
+#include <QDateTime>
 #include <QFont>
 #include <QList>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <set>
 
 class QTimer;
 
@@ -57,6 +59,7 @@ class TLineColouring;
 class TShownLines;
 class TTextDocument;
 class TTextSource;
+class TTimeIndex;
 
 /// A read-only viewer for text files of any size, read on demand and indexed
 /// in the background; it follows the file as it grows or is replaced (see the
@@ -211,6 +214,41 @@ public:
     /// viewer->SetColourRules({rule});
     /// \endcode
     void SetColourRules(const QList<TColourRule> &Rules);
+    /// When the record on Line was written (lines count from 0 in the file,
+    /// as the caret's): the time of the last separator line at or above it,
+    /// or a backtrace line's own. Invalid for a line with none (above the
+    /// first separator, past the file's end) and, for a separator's records,
+    /// until the times are indexed (TimesSettled).
+    QDateTime LineTime(qint64 Line);
+    /// Moves the caret to the separator line that opens the first records
+    /// written at or after Time, and returns that line; -1 (and the caret
+    /// stays) when none was, or the times are not indexed yet. A lookup in
+    /// the time index, not a pass over the file.
+    qint64 GoToTime(const QDateTime &Time);
+
+    /// Marks Line (counted from 0, as the caret's) or takes its mark away.
+    /// Marks stay while lines arrive; they go when another file is shown or
+    /// the file is opened afresh because it was cut or replaced.
+    void SetMarked(qint64 Line, bool Value);
+    /// Whether Line is marked.
+    bool IsMarked(qint64 Line) const;
+    /// The marked lines, in increasing order.
+    QList<qint64> MarkedLines() const;
+    /// Takes every mark away.
+    void ClearMarks();
+    /// Marks the caret's line, or the selection's lines (a selection that
+    /// ends at a line's start leaves that line out); takes their marks away
+    /// instead when all of them are marked already.
+    void ToggleMarks();
+    /// Moves the caret to the start of the next marked line after the
+    /// caret's (the previous one before it when Forward is false) and
+    /// returns it; -1, with the caret left, when there is none.
+    qint64 GoToMark(bool Forward);
+    /// The marked lines' text, each ended by CR LF, as copied.
+    QString MarkedText();
+    /// Puts MarkedText on the clipboard (nothing with no mark). More than
+    /// MaxCopySize() bytes is refused with an Exception saying so.
+    void CopyMarkedLines();
 
     /// Fired with the caret's line and column when the caret moves or the line count changes.
     TShowStatusEvent OnShowStatus;
@@ -257,6 +295,11 @@ Q_SIGNALS:
     void ShownLinesSettled();
     /// The lines shown changed: more were found, or the filters started over.
     void ShownLinesChanged();
+    /// The separators' times are indexed up to the file's end (after the
+    /// file is counted, and after lines arrive).
+    void TimesSettled();
+    /// A line was marked or its mark taken away.
+    void MarksChanged();
 
 protected:
     void paintEvent(QPaintEvent *Event) override; ///< Paints the lines in their colours.
@@ -315,6 +358,10 @@ private:
     TSearchOptions FFindOptions;
     std::int64_t FPendingLine = -1;
     std::int64_t FPendingOffset = -1;
+
+    // When the lines were written (see LineTime).
+    std::unique_ptr<TTimeIndex> FTimes;
+    std::set<std::int64_t> FMarks;
 };
 
 } // namespace Orbalog

@@ -178,4 +178,53 @@ void TViewerSettings::SetLineFilters(const QList<TLineFilterRule> &Rules)
     settings.endArray();
 }
 
+namespace {
+
+const QString MarksKey = QStringLiteral("MarkedLines");
+
+// Each entry is the path, a tab and the lines, most recently marked first.
+qsizetype MarksEntry(const QStringList &Entries, const QString &Path)
+{
+    const QString prefix = Path + QLatin1Char('\t');
+    for (qsizetype i = 0; i < Entries.size(); ++i)
+        if (Entries[i].startsWith(prefix) && Entries[i].indexOf(QLatin1Char('\t'), prefix.size()) < 0)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+QList<qint64> TViewerSettings::MarkedLines(const QString &Path)
+{
+    const QStringList entries = Settings().value(MarksKey).toStringList();
+    const qsizetype at = MarksEntry(entries, Path);
+    QList<qint64> lines;
+    if (at < 0)
+        return lines;
+    for (const QStringView part : QStringView(entries[at]).mid(Path.size() + 1).split(QLatin1Char(','))) {
+        bool valid = false;
+        const qint64 line = part.toLongLong(&valid);
+        if (valid && line >= 0)
+            lines.append(line);
+    }
+    return lines;
+}
+
+void TViewerSettings::SetMarkedLines(const QString &Path, const QList<qint64> &Lines)
+{
+    QSettings settings = Settings();
+    QStringList entries = settings.value(MarksKey).toStringList();
+    if (const qsizetype at = MarksEntry(entries, Path); at >= 0)
+        entries.removeAt(at);
+    if (!Lines.isEmpty()) {
+        QStringList numbers;
+        for (const qint64 line : Lines)
+            numbers.append(QString::number(line));
+        entries.prepend(Path + QLatin1Char('\t') + numbers.join(QLatin1Char(',')));
+        if (entries.size() > MaxMarkedFiles)
+            entries.resize(MaxMarkedFiles);
+    }
+    settings.setValue(MarksKey, entries);
+}
+
 } // namespace Orbalog

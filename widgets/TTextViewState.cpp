@@ -221,6 +221,12 @@ void TTextViewState::PaintLine(QPainter &Painter, std::int64_t Line, int Y, TTex
                          FView.palette().brush(QPalette::ToolTipBase));
     else if (own.Background.isValid())
         Painter.fillRect(QRect(0, Y, FView.viewport()->width(), Grid.LineHeight()), own.Background);
+    if (Source->UserMarked(Line)) {
+        QColor tint = FView.palette().color(QPalette::Highlight);
+        Painter.fillRect(QRect(0, Y, Margin, Grid.LineHeight()), tint);
+        tint.setAlpha(48);
+        Painter.fillRect(QRect(Margin, Y, FView.viewport()->width() - Margin, Grid.LineHeight()), tint);
+    }
     qsizetype from = 0, to = 0;
     if (Start != End && Line >= Start.Line && Line <= End.Line) {
         // Lines inside the selection show one column more for their line end.

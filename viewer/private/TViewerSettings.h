@@ -40,6 +40,12 @@ public:
     // The filters that keep or hide lines, in their order.
     static QList<TLineFilterRule> LineFilters();
     static void SetLineFilters(const QList<TLineFilterRule> &Rules);
+
+    // The lines marked in a file (by its absolute path), kept for the last
+    // MaxMarkedFiles files marked; none marked forgets the file.
+    static constexpr int MaxMarkedFiles = 64;
+    static QList<qint64> MarkedLines(const QString &Path);
+    static void SetMarkedLines(const QString &Path, const QList<qint64> &Lines);
 };
 
 } // namespace Orbalog

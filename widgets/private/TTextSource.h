@@ -58,6 +58,8 @@ public:
         QColor Background;
     };
     virtual TLineColours Colours(std::int64_t) { return {}; }
+    // A line the user marked: shown with a bar at its start and a tinted row.
+    virtual bool UserMarked(std::int64_t) { return false; }
 };
 
 } // namespace Orbalog
