@@ -122,6 +122,26 @@ void TKXVViewer::ConnectLiveParts()
         KXVJournalNote->setVisible(!note.isEmpty());
         KXVMatchingLinesPane->TailChanged();
     });
+    // A compressed log: how far unpacking got, then why it stopped short
+    // (the text unpacked until then stays shown).
+    auto *unpackNote = new QLabel(KXVStatusBar);
+    unpackNote->setObjectName(QStringLiteral("KXVUnpackNote"));
+    unpackNote->setFont(KXVFileSize->font());
+    unpackNote->hide();
+    static_cast<QBoxLayout *>(KXVStatusBar->layout())->insertWidget(3, unpackNote);
+    connect(viewer, &TTextFileViewer::UnpackProgress, unpackNote, [unpackNote](qint64 Read, qint64 Total) {
+        unpackNote->setText(QStringLiteral("Unpacking %1%").arg(Total > 0 ? Read * 100 / Total : 100));
+        unpackNote->setVisible(true);
+    });
+    connect(viewer, &TTextFileViewer::UnpackFinished, unpackNote, [unpackNote](bool Ok, const QString &Error) {
+        unpackNote->setText(Ok ? QString() : QStringLiteral("Unpacked in part: %1").arg(Error));
+        unpackNote->setToolTip(unpackNote->text());
+        unpackNote->setVisible(!Ok);
+    });
+    connect(viewer, &TTextFileViewer::LineCountSettled, unpackNote, [unpackNote, viewer] {
+        if (!viewer->IsCompressed())
+            unpackNote->hide();
+    });
     connect(viewer, &TTextFileViewer::SearchProgress, this, &TKXVViewer::ShowSearchProgress);
     connect(viewer, &TTextFileViewer::SearchFinished, this, [this](bool Found, bool Cancelled) {
         FRunner->Guard(this, [this, Found, Cancelled] { SearchEnded(Found, Cancelled); });

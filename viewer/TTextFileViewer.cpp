@@ -1,6 +1,7 @@
 #include <Orbalog/TTextFileViewer.h>
 
 #include <Orbalog/Exception.h>
+#include <Orbalog/private/TGzipUnpacker.h>
 #include <Orbalog/private/TJournalTail.h>
 #include <Orbalog/private/TLineDecoder.h>
 #include <Orbalog/private/TTextDocument.h>
@@ -172,14 +173,18 @@ void TTextFileViewer::SetIsOpen(bool Value)
     if (FSearching)
         EndSearch(false, true);
     FDocument->Close();
+    if (FUnpacker)
+        FUnpacker->Stop();
     DropJournal();
     FSettledReported = false;
     FPendingLine = FPendingOffset = -1;
     FState->Reset();
     if (Value) {
         try {
-            FDocument->Open(FFileName);
+            FDocument->Open(StartUnpacking());
         } catch (...) {
+            if (FUnpacker)
+                FUnpacker->Stop();
             FState->Changed();
             throw;
         }
@@ -201,7 +206,7 @@ int TTextFileViewer::LineCount() const noexcept
 {
     if (!IsOpen())
         return 0;
-    if (!FDocument->IsCounted())
+    if (!FDocument->IsCounted() || IsUnpacking())
         return NotCounted;
     return TTextViewState::Clamp32(FDocument->Lines());
 }
@@ -232,7 +237,7 @@ void TTextFileViewer::OnProgress()
 
 void TTextFileViewer::OnSettled()
 {
-    if (!FDocument->IsCounted() || FSettledReported)
+    if (!FDocument->IsCounted() || FSettledReported || IsUnpacking())
         return;
     FSettledReported = true;
     if (!FJournalRead)

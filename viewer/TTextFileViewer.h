@@ -49,6 +49,7 @@ class QTimer;
 
 namespace Orbalog {
 
+class TGzipUnpacker;
 class TJournalTail;
 class TTextDocument;
 class TTextSource;
@@ -187,6 +188,35 @@ public:
 
     /// Fired with the caret's line and column when the caret moves or the line count changes.
     TShowStatusEvent OnShowStatus;
+
+    /// A file compressed with gzip (named `.gz`, or starting with gzip's
+    /// signature) is shown unpacked: a worker thread unpacks it in a stream
+    /// into a temporary file that is shown and indexed as it grows, so the
+    /// first screen comes at once and neither text is ever held whole in
+    /// memory. The compressed file is only read. LineCount stays NotCounted
+    /// until the whole file is unpacked and counted. Whether the unpacking
+    /// of the open file is still going on (until its last block is indexed):
+    bool IsUnpacking() const noexcept;
+    /// Whether the open file is a compressed one, shown unpacked.
+    bool IsCompressed() const noexcept;
+    /// Why unpacking the open file stopped short (damaged or cut-off data, a
+    /// full disk), with the text unpacked until then still shown; empty while
+    /// it runs, once it went through and for a plain file.
+    QString UnpackError() const;
+
+Q_SIGNALS:
+    /// Unpacking a compressed file went on: Read of its Total bytes so far.
+    void UnpackProgress(qint64 Read, qint64 Total);
+    /// Unpacking a compressed file ended: all of it (Ok), or why not.
+    void UnpackFinished(bool Ok, const QString &Error);
+
+private:
+    // The path the document opens for the file: the file itself, or the
+    // file it is being unpacked into.
+    QString StartUnpacking();
+    void OnUnpacked(bool Ok);
+
+    std::unique_ptr<TGzipUnpacker> FUnpacker;
 
 Q_SIGNALS:
     /// Indexing went on: Lines counted in the first Bytes bytes.
