@@ -2,6 +2,7 @@
 
 #include <Orbalog/Exception.h>
 #include <Orbalog/private/TGzipUnpacker.h>
+#include <Orbalog/private/TJoinedLog.h>
 #include <Orbalog/private/TJournalTail.h>
 #include <Orbalog/private/TLineDecoder.h>
 #include <Orbalog/private/TTextDocument.h>
@@ -175,6 +176,8 @@ void TTextFileViewer::SetIsOpen(bool Value)
     FDocument->Close();
     if (FUnpacker)
         FUnpacker->Stop();
+    if (FJoined)
+        FJoined->Stop();
     DropJournal();
     FSettledReported = false;
     FPendingLine = FPendingOffset = -1;
@@ -185,6 +188,8 @@ void TTextFileViewer::SetIsOpen(bool Value)
         } catch (...) {
             if (FUnpacker)
                 FUnpacker->Stop();
+            if (FJoined)
+                FJoined->Stop();
             FState->Changed();
             throw;
         }

@@ -50,6 +50,7 @@ class QTimer;
 namespace Orbalog {
 
 class TGzipUnpacker;
+class TJoinedLog;
 class TJournalTail;
 class TTextDocument;
 class TTextSource;
@@ -204,6 +205,15 @@ public:
     /// it runs, once it went through and for a plain file.
     QString UnpackError() const;
 
+    /// Whether a log opens together with the copies an auto reset kept of it
+    /// (those beside it under the names the tracer gives them), as one text
+    /// in the order they were written, each file's start under a marker
+    /// line; the log is followed on, and a log started afresh gets a marker
+    /// of its own. Takes effect at the next open. Off by default.
+    bool WithKeptCopies() const noexcept { return FWithKeptCopies; }
+    /// Sets WithKeptCopies.
+    void SetWithKeptCopies(bool Value) noexcept { FWithKeptCopies = Value; }
+
 Q_SIGNALS:
     /// Unpacking a compressed file went on: Read of its Total bytes so far.
     void UnpackProgress(qint64 Read, qint64 Total);
@@ -211,12 +221,15 @@ Q_SIGNALS:
     void UnpackFinished(bool Ok, const QString &Error);
 
 private:
-    // The path the document opens for the file: the file itself, or the
-    // file it is being unpacked into.
+    // The path the document opens for the file: the file itself, the file
+    // it is being unpacked into, or the file it is joined into with its
+    // kept copies.
     QString StartUnpacking();
     void OnUnpacked(bool Ok);
 
     std::unique_ptr<TGzipUnpacker> FUnpacker;
+    std::unique_ptr<TJoinedLog> FJoined;
+    bool FWithKeptCopies = false;
 
 Q_SIGNALS:
     /// Indexing went on: Lines counted in the first Bytes bytes.

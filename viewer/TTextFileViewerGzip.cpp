@@ -1,10 +1,12 @@
-// The file viewer with a file compressed with gzip: the file is unpacked in
-// the background into a temporary file, and the document follows that file
-// as it grows, as it follows a live log.
+// The file viewer with a file compressed with gzip, or a log joined with its
+// kept copies: the text is written into a temporary file (unpacked in the
+// background, or joined and then followed), and the document follows that
+// file as it grows, as it follows a live log.
 
 #include <Orbalog/TTextFileViewer.h>
 
 #include <Orbalog/private/TGzipUnpacker.h>
+#include <Orbalog/private/TJoinedLog.h>
 #include <Orbalog/private/TTextDocument.h>
 
 namespace Orbalog {
@@ -27,8 +29,16 @@ QString TTextFileViewer::UnpackError() const
 
 QString TTextFileViewer::StartUnpacking()
 {
-    if (!TGzipUnpacker::IsGzip(FFileName))
-        return FFileName;
+    if (!TGzipUnpacker::IsGzip(FFileName)) {
+        if (!FWithKeptCopies)
+            return FFileName;
+        if (!FJoined) {
+            FJoined = std::make_unique<TJoinedLog>();
+            connect(FJoined.get(), &TJoinedLog::Appended, this, [this] { FDocument->CheckFile(); });
+        }
+        FJoined->Start(FFileName);
+        return FJoined->JoinedPath();
+    }
     if (!FUnpacker) {
         FUnpacker = std::make_unique<TGzipUnpacker>();
         // The document looks at the file whenever a block is out, rather
