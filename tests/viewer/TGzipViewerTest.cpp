@@ -4,11 +4,13 @@
 
 #include <TextTestFiles.h>
 
+#include <Orbalog/TKXVViewer.h>
 #include <Orbalog/TTextFileViewer.h>
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -194,6 +196,26 @@ private Q_SLOTS:
         for (qsizetype line = 0; line + 1 < shown.size(); ++line)
             QCOMPARE(shown.at(line), expected.value(line));
         QCOMPARE(ReadAll(path), Packed);
+    }
+
+    // The window says in its status bar that a log was unpacked only in
+    // part, and stops saying it for the next file.
+    void windowTellsDamage()
+    {
+        QTemporaryDir dir;
+        const QString damaged = dir.filePath(QStringLiteral("cut.log.gz"));
+        const QByteArray whole = Gzip(TraceLines(2000));
+        WriteFile(damaged, whole.left(whole.size() / 2));
+        const QString plain = dir.filePath(QStringLiteral("plain.log"));
+        WriteFile(plain, "plain\n");
+        TKXVViewer window;
+        window.show();
+        auto *note = window.findChild<QLabel *>(QStringLiteral("KXVUnpackNote"));
+        QVERIFY(note);
+        QVERIFY(window.OpenFile(damaged));
+        QTRY_VERIFY_WITH_TIMEOUT(note->isVisible() && note->text().contains(QStringLiteral("ends too early")), 10000);
+        QVERIFY(window.OpenFile(plain));
+        QTRY_VERIFY_WITH_TIMEOUT(!note->isVisible(), 10000);
     }
 
     // Closed, opened again or destroyed halfway: the worker ends, nothing is
