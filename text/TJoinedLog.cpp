@@ -55,9 +55,18 @@ void TJoinedLog::Start(const QString &LogPath)
         throw EInOutError(EIO, "Cannot make a file to join " + LogPath.toStdString() + " into: " + why.toStdString());
     }
     FLineOpen = false;
+    FCancel = false;
     QStringList copies = TErrorRecordLink::KeptCopies(LogPath);
     std::reverse(copies.begin(), copies.end());
-    for (const QString &copy : copies) {
+    const std::uint64_t generation = ++FGeneration;
+    FWorker = std::thread([this, generation, copies] { Join(generation, copies); });
+}
+
+void TJoinedLog::Join(std::uint64_t Generation, QStringList Copies)
+{
+    for (const QString &copy : Copies) {
+        if (FCancel.load(std::memory_order_relaxed))
+            return;
         Mark(copy, TPart::Copy);
         TFileReader reader;
         if (const int code = reader.TryOpen(copy); code != 0) {
@@ -65,14 +74,36 @@ void TJoinedLog::Start(const QString &LogPath)
             continue;
         }
         CopyFrom(reader, 0, reader.Size());
+        Report(Generation, false);
     }
-    Mark(LogPath, TPart::Log);
+    Mark(FLogPath, TPart::Log);
     FTaken = CopyFrom(FLog, 0, FLog.Size());
-    FPoll.start();
+    Report(Generation, true);
+}
+
+void TJoinedLog::Report(std::uint64_t Generation, bool Done)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, Generation, Done] {
+            if (Generation != FGeneration)
+                return;
+            if (Done) {
+                if (FWorker.joinable())
+                    FWorker.join();
+                FPoll.start();
+            }
+            Q_EMIT Appended();
+        },
+        Qt::QueuedConnection);
 }
 
 void TJoinedLog::Stop()
 {
+    FCancel = true;
+    if (FWorker.joinable())
+        FWorker.join();
+    ++FGeneration;
     FPoll.stop();
     FLog.Close();
     FOutput.reset();
@@ -100,7 +131,7 @@ void TJoinedLog::Mark(const QString &File, TPart Part)
 std::int64_t TJoinedLog::CopyFrom(const TFileReader &Reader, std::int64_t From, std::int64_t To)
 {
     std::vector<char> buffer(Block);
-    while (From < To) {
+    while (From < To && !FCancel.load(std::memory_order_relaxed)) {
         const std::size_t got
             = Reader.ReadAt(From, buffer.data(), std::size_t(std::min<std::int64_t>(To - From, std::int64_t(Block))));
         if (got == 0 || !Write(QByteArray::fromRawData(buffer.data(), qsizetype(got))))

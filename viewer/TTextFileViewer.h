@@ -209,7 +209,10 @@ public:
     /// (those beside it under the names the tracer gives them), as one text
     /// in the order they were written, each file's start under a marker
     /// line; the log is followed on, and a log started afresh gets a marker
-    /// of its own. Takes effect at the next open. Off by default.
+    /// of its own. The files are joined on a worker thread into a temporary
+    /// file shown as it grows; until they are all in, IsUnpacking reads true
+    /// and LineCount NotCounted. Takes effect at the next open. Off by
+    /// default.
     bool WithKeptCopies() const noexcept { return FWithKeptCopies; }
     /// Sets WithKeptCopies.
     void SetWithKeptCopies(bool Value) noexcept { FWithKeptCopies = Value; }

@@ -14,6 +14,10 @@ namespace Orbalog {
 bool TTextFileViewer::IsUnpacking() const noexcept
 {
     // What the worker wrote last is unpacked only once the document has it.
+    // A log being joined with its copies counts the same way until its first
+    // pass is out.
+    if (FJoined && (FJoined->IsJoining() || (IsOpen() && FDocument->Size() < FJoined->Size())))
+        return true;
     return FUnpacker && (FUnpacker->IsRunning() || (IsCompressed() && FDocument->Size() < FUnpacker->Written()));
 }
 
@@ -34,7 +38,12 @@ QString TTextFileViewer::StartUnpacking()
             return FFileName;
         if (!FJoined) {
             FJoined = std::make_unique<TJoinedLog>();
-            connect(FJoined.get(), &TJoinedLog::Appended, this, [this] { FDocument->CheckFile(); });
+            connect(FJoined.get(), &TJoinedLog::Appended, this, [this] {
+                FDocument->CheckFile();
+                // The first pass is out: the count is told once indexed.
+                if (FDocument->IsCounted())
+                    OnSettled();
+            });
         }
         FJoined->Start(FFileName);
         return FJoined->JoinedPath();

@@ -1,8 +1,8 @@
 #pragma once
 // A log and the copies an auto reset kept of it, as one text in the order
 // they were written: the copies oldest first, then the log, each under a
-// marker line that names it, copied block by block into a temporary file the
-// viewer reads like any other. The log is then followed: what a tracer adds
+// marker line that names it, copied block by block on a worker thread into a
+// temporary file the viewer reads like any other (and shows as it grows). The log is then followed: what a tracer adds
 // is appended, and a log started afresh (a StartTrace, an auto reset that
 // keeps the old one as a copy) gets a marker of its own and goes on from its
 // start, so nothing already shown moves. The log and its copies are only
@@ -18,8 +18,10 @@
 #include <QTemporaryFile>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 namespace Orbalog {
 
@@ -46,6 +48,10 @@ public:
     void Start(const QString &LogPath);
     void Stop();
     QString JoinedPath() const { return FOutput ? FOutput->fileName() : QString(); }
+    // Whether the first pass (the copies and the log as it was) still runs.
+    bool IsJoining() const noexcept { return FOutput && !FPoll.isActive(); }
+    // The joined file's size once the first pass is out (0 until then).
+    std::int64_t Size() const { return FOutput && !IsJoining() ? FOutput->size() : 0; }
     // Looks at the log now (the poll does every PollInterval ms).
     void CheckLog();
 
@@ -58,6 +64,10 @@ private:
     // Copies [From, To) of Reader; answers where it stopped.
     std::int64_t CopyFrom(const TFileReader &Reader, std::int64_t From, std::int64_t To);
     void Mark(const QString &File, TPart Part);
+    // The worker's pass over the copies and the log as it is now.
+    void Join(std::uint64_t Generation, QStringList Copies);
+    // Hands the worker's news to the GUI thread (dropped once stopped).
+    void Report(std::uint64_t Generation, bool Done);
 
     QString FLogPath;
     TFileReader FLog;
@@ -65,6 +75,9 @@ private:
     std::unique_ptr<QTemporaryFile> FOutput;
     bool FLineOpen = false; // the last byte written ends no line
     QTimer FPoll;
+    std::thread FWorker;
+    std::atomic<bool> FCancel{false};
+    std::uint64_t FGeneration = 0;
 };
 
 } // namespace Orbalog
