@@ -62,8 +62,10 @@ bool OpenCounted(TTextFileViewer &Viewer, const QString &Path)
     QSignalSpy settled(&Viewer, &TTextFileViewer::LineCountSettled);
     Viewer.SetFileName(Path);
     Viewer.SetIsOpen(true);
+    // The last block's growth may tell the same count once more.
     return QTest::qWaitFor([&] { return !settled.isEmpty(); }, 30000)
-           && Viewer.LineCount() != TTextFileViewer::NotCounted && settled.count() == 1;
+           && Viewer.LineCount() != TTextFileViewer::NotCounted
+           && settled.last().at(0).toLongLong() == Viewer.LineCount64();
 }
 
 // The unpacked copies the viewers of this test left in the temporary folder.
@@ -121,8 +123,8 @@ private Q_SLOTS:
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.at(0).at(0).toBool(), true);
         QVERIFY(viewer->UnpackError().isEmpty());
-        QCOMPARE(settled.count(), 1);
-        QCOMPARE(settled.at(0).at(0).toLongLong(), plain.LineCount64());
+        for (const QList<QVariant> &told : settled)
+            QCOMPARE(told.at(0).toLongLong(), plain.LineCount64());
         QCOMPARE(viewer->LineCount64(), plain.LineCount64());
         QCOMPARE(viewer->FileSize64(), qint64(Plain.size()));
         QCOMPARE(ShownLines(*viewer), ShownLines(plain));
