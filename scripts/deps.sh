@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config zlib1g-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-qpa-plugins
   qt6-tools-dev qt6-tools-dev-tools libqt6opengl6-dev
   libspdlog-dev libbenchmark-dev

@@ -40,9 +40,11 @@ void TTextDocument::Open(const QString &Path)
     Close();
     FReader.Open(Path);
     FPath = Path;
+    // Seen before the count starts: what a writer adds meanwhile is then
+    // still news to the next look.
+    FReader.Stat(FSeenSize, FSeenModified);
     FIndexer.Start(FReader, FIndex);
     TakeFingerprint();
-    FReader.Stat(FSeenSize, FSeenModified);
     FWatcher.addPath(Path);
     FPoll.start();
 }
@@ -115,9 +117,14 @@ void TTextDocument::CheckFile()
         Reload(TChange::Rewritten);
         return;
     }
+    // Growth seen while a count runs is taken once it settles: the size is
+    // not recorded as seen until then, so the next look still finds it (a
+    // writer that stops meanwhile would otherwise leave it unshown).
+    if (!FIndexer.IsSettled() || FGrowing)
+        return;
     FSeenSize = size;
     FSeenModified = modified;
-    if (!FIndexer.IsSettled() || FGrowing || size <= Size())
+    if (size <= Size())
         return;
     FGrowing = true;
     FLinesBefore = Lines();
@@ -171,9 +178,9 @@ void TTextDocument::Reload(TChange Change)
         Q_EMIT Reloaded(Change, previous);
         return;
     }
+    FReader.Stat(FSeenSize, FSeenModified);
     FIndexer.Start(FReader, FIndex);
     TakeFingerprint();
-    FReader.Stat(FSeenSize, FSeenModified);
     if (!FWatcher.files().contains(FPath))
         FWatcher.addPath(FPath);
     Q_EMIT Reloaded(Change, previous);

@@ -122,6 +122,37 @@ void TKXVViewer::ConnectLiveParts()
         KXVJournalNote->setVisible(!note.isEmpty());
         KXVMatchingLinesPane->TailChanged();
     });
+    // A compressed log: how far unpacking got, then why it stopped short
+    // (the text unpacked until then stays shown).
+    auto *unpackNote = new QLabel(KXVStatusBar);
+    unpackNote->setObjectName(QStringLiteral("KXVUnpackNote"));
+    unpackNote->setFont(KXVFileSize->font());
+    unpackNote->hide();
+    static_cast<QBoxLayout *>(KXVStatusBar->layout())->insertWidget(3, unpackNote);
+    connect(viewer, &TTextFileViewer::UnpackProgress, unpackNote, [unpackNote](qint64 Read, qint64 Total) {
+        unpackNote->setText(QStringLiteral("Unpacking %1%").arg(Total > 0 ? Read * 100 / Total : 100));
+        unpackNote->setVisible(true);
+    });
+    connect(viewer, &TTextFileViewer::UnpackFinished, unpackNote, [unpackNote](bool Ok, const QString &Error) {
+        unpackNote->setText(Ok ? QString() : QStringLiteral("Unpacked in part: %1").arg(Error));
+        unpackNote->setToolTip(unpackNote->text());
+        unpackNote->setVisible(!Ok);
+    });
+    connect(viewer, &TTextFileViewer::LineCountSettled, unpackNote, [unpackNote, viewer] {
+        if (!viewer->IsCompressed())
+            unpackNote->hide();
+    });
+    // A log with the copies an auto reset kept of it, as one text: the open
+    // log is opened again either way.
+    auto *withCopies = new QAction(QStringLiteral("With &Kept Copies"), this);
+    withCopies->setObjectName(QStringLiteral("KXVWithKeptCopies"));
+    withCopies->setCheckable(true);
+    KXVOptionsCmd->insertAction(KXVFont, withCopies);
+    connect(withCopies, &QAction::toggled, this, [this](bool On) {
+        KXVFileViewer->SetWithKeptCopies(On);
+        if (KXVFileViewer->IsOpen())
+            FRunner->Guard(this, [this] { OpenFile(KXVFileViewer->GetFileName()); });
+    });
     connect(viewer, &TTextFileViewer::SearchProgress, this, &TKXVViewer::ShowSearchProgress);
     connect(viewer, &TTextFileViewer::SearchFinished, this, [this](bool Found, bool Cancelled) {
         FRunner->Guard(this, [this, Found, Cancelled] { SearchEnded(Found, Cancelled); });
@@ -230,6 +261,15 @@ void TKXVViewer::ShowLogRecord(const QString &Path, qint64 Offset)
         FLogWindow->setObjectName(QStringLiteral("KXVLogWindow"));
     }
     TTextFileViewer &log = *FLogWindow->KXVFileViewer;
+    if (log.WithKeptCopies()) {
+        // The record's offset is the log's own: shown without its copies.
+        if (auto *withCopies = FLogWindow->findChild<QAction *>(QStringLiteral("KXVWithKeptCopies"))) {
+            const QSignalBlocker quiet(withCopies);
+            withCopies->setChecked(false);
+        }
+        log.SetWithKeptCopies(false);
+        log.SetIsOpen(false);
+    }
     if ((log.GetFileName() != Path || !log.IsOpen()) && !FLogWindow->OpenFile(Path))
         return;
     log.ShowOffset(Offset);

@@ -1,6 +1,8 @@
 #include <Orbalog/TTextFileViewer.h>
 
 #include <Orbalog/Exception.h>
+#include <Orbalog/private/TGzipUnpacker.h>
+#include <Orbalog/private/TJoinedLog.h>
 #include <Orbalog/private/TJournalTail.h>
 #include <Orbalog/private/TLineColouring.h>
 #include <Orbalog/private/TLineDecoder.h>
@@ -253,14 +255,22 @@ void TTextFileViewer::SetIsOpen(bool Value)
         EndSearch(false, true);
     FDocument->Close();
     FShown->Restart();
+    if (FUnpacker)
+        FUnpacker->Stop();
+    if (FJoined)
+        FJoined->Stop();
     DropJournal();
     FSettledReported = false;
     FPendingLine = FPendingOffset = -1;
     FState->Reset();
     if (Value) {
         try {
-            FDocument->Open(FFileName);
+            FDocument->Open(StartUnpacking());
         } catch (...) {
+            if (FUnpacker)
+                FUnpacker->Stop();
+            if (FJoined)
+                FJoined->Stop();
             FState->Changed();
             throw;
         }
@@ -282,7 +292,7 @@ int TTextFileViewer::LineCount() const noexcept
 {
     if (!IsOpen())
         return 0;
-    if (!FDocument->IsCounted())
+    if (!FDocument->IsCounted() || IsUnpacking())
         return NotCounted;
     return TTextViewState::Clamp32(FDocument->Lines());
 }
@@ -313,7 +323,7 @@ void TTextFileViewer::OnProgress()
 
 void TTextFileViewer::OnSettled()
 {
-    if (!FDocument->IsCounted() || FSettledReported)
+    if (!FDocument->IsCounted() || FSettledReported || IsUnpacking())
         return;
     FSettledReported = true;
     FTimes->Resume(FDocument->Reader());

@@ -54,6 +54,8 @@ class QTimer;
 
 namespace Orbalog {
 
+class TGzipUnpacker;
+class TJoinedLog;
 class TJournalTail;
 class TLineColouring;
 class TShownLines;
@@ -272,6 +274,49 @@ public:
     /// The file line (from 0, as the caret's) of the Index-th line shown; -1
     /// past them. Lines after the file count on from the file's last line.
     std::int64_t FileLineOfShown(qint64 Index) const noexcept;
+    /// A file compressed with gzip (named `.gz`, or starting with gzip's
+    /// signature) is shown unpacked: a worker thread unpacks it in a stream
+    /// into a temporary file that is shown and indexed as it grows, so the
+    /// first screen comes at once and neither text is ever held whole in
+    /// memory. The compressed file is only read. LineCount stays NotCounted
+    /// until the whole file is unpacked and counted. Whether the unpacking
+    /// of the open file is still going on (until its last block is indexed):
+    bool IsUnpacking() const noexcept;
+    /// Whether the open file is a compressed one, shown unpacked.
+    bool IsCompressed() const noexcept;
+    /// Why unpacking the open file stopped short (damaged or cut-off data, a
+    /// full disk), with the text unpacked until then still shown; empty while
+    /// it runs, once it went through and for a plain file.
+    QString UnpackError() const;
+
+    /// Whether a log opens together with the copies an auto reset kept of it
+    /// (those beside it under the names the tracer gives them), as one text
+    /// in the order they were written, each file's start under a marker
+    /// line; the log is followed on, and a log started afresh gets a marker
+    /// of its own. The files are joined on a worker thread into a temporary
+    /// file shown as it grows; until they are all in, IsUnpacking reads true
+    /// and LineCount NotCounted. Takes effect at the next open. Off by
+    /// default.
+    bool WithKeptCopies() const noexcept { return FWithKeptCopies; }
+    /// Sets WithKeptCopies.
+    void SetWithKeptCopies(bool Value) noexcept { FWithKeptCopies = Value; }
+
+Q_SIGNALS:
+    /// Unpacking a compressed file went on: Read of its Total bytes so far.
+    void UnpackProgress(qint64 Read, qint64 Total);
+    /// Unpacking a compressed file ended: all of it (Ok), or why not.
+    void UnpackFinished(bool Ok, const QString &Error);
+
+private:
+    // The path the document opens for the file: the file itself, the file
+    // it is being unpacked into, or the file it is joined into with its
+    // kept copies.
+    QString StartUnpacking();
+    void OnUnpacked(bool Ok);
+
+    std::unique_ptr<TGzipUnpacker> FUnpacker;
+    std::unique_ptr<TJoinedLog> FJoined;
+    bool FWithKeptCopies = false;
 
 Q_SIGNALS:
     /// Indexing went on: Lines counted in the first Bytes bytes.

@@ -388,6 +388,46 @@ void MeasureScreenAndFollow(const QString &Path, const QString &Folder)
     QFile::remove(live);
 }
 
+// A log compressed with gzip: the first screen of the view, and the whole
+// file unpacked and counted, against `zcat FILE | wc -l` on the same file.
+void MeasureGzip(const QString &Path, const QString &Folder)
+{
+    std::printf("\n== a log compressed with gzip\n");
+    const QString packed = Folder + QStringLiteral("/trace.log.gz");
+    QProcess gzip;
+    gzip.setStandardOutputFile(packed);
+    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-c"), Path});
+    if (!gzip.waitForFinished(-1) || gzip.exitCode() != 0) {
+        std::printf("gzip is not installed or failed: skipped\n");
+        return;
+    }
+    double first = 1e30;
+    long long lines = -1;
+    const double whole = Bench::Best(3, [&] {
+        TTextFileViewer viewer;
+        viewer.resize(800, 600);
+        viewer.show();
+        QSignalSpy settled(&viewer, &TTextFileViewer::LineCountSettled);
+        QElapsedTimer timer;
+        timer.start();
+        viewer.SetFileName(packed);
+        viewer.SetIsOpen(true);
+        while (viewer.LineCount64() < 40 && settled.isEmpty())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        viewer.viewport()->repaint();
+        first = std::min(first, double(timer.nsecsElapsed()) / 1e6);
+        while (settled.isEmpty())
+            settled.wait(60000);
+        lines = settled.at(0).at(0).toLongLong();
+    });
+    std::printf("first painted screen: %.1f ms (target <= 100 ms) %s\n", first, first <= 100 ? "met" : "MISSED");
+    const Bench::TToolRun peer
+        = Bench::Tool(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("zcat '%1' | wc -l").arg(packed)});
+    Bench::Row("unpacked and counted", whole, peer, "zcat|wc", 1.2);
+    std::printf("lines: ours %lld, wc %lld (wc counts line ends only)\n", lines, peer.Count);
+    QFile::remove(packed);
+}
+
 // A view following a live file: from the write of a line to the first paint
 // of the view after the line is in it.
 void MeasureFollowedPaint(const QString &Folder)
@@ -470,14 +510,20 @@ int main(int argc, char **argv)
                       "error [0-9]+ at step 1[0-2]",
                       "^ *[0-9]+7  [A-Z]"};
     std::printf("Generating %s and %s ...\n", qPrintable(syslog.Path), qPrintable(trace.Path));
-    if (!GenerateSyslog(syslog.Path, syslog.LastNeedle) || !GenerateTrace(trace.Path, trace.LastNeedle)) {
+    // "gzip" after the folder: only the compressed log's rows.
+    const bool gzipOnly = argc > 2 && qstrcmp(argv[2], "gzip") == 0;
+    if ((!gzipOnly && !GenerateSyslog(syslog.Path, syslog.LastNeedle))
+        || !GenerateTrace(trace.Path, trace.LastNeedle)) {
         std::fprintf(stderr, "cannot write the files (free space?)\n");
         return 1;
     }
-    MeasureFile(syslog);
-    MeasureFile(trace);
-    MeasureScreenAndFollow(trace.Path, dir.path());
-    MeasureFollowedPaint(dir.path());
+    if (!gzipOnly) {
+        MeasureFile(syslog);
+        MeasureFile(trace);
+        MeasureScreenAndFollow(trace.Path, dir.path());
+        MeasureFollowedPaint(dir.path());
+    }
+    MeasureGzip(trace.Path, dir.path());
     QFile::remove(syslog.Path);
     QFile::remove(trace.Path);
     return 0;
