@@ -1,5 +1,6 @@
 #include <Orbalog/private/TLineFilter.h>
 
+#include <Orbalog/private/LineSteps.h>
 #include <Orbalog/private/TFileReader.h>
 #include <Orbalog/private/TTextDocument.h>
 #include <Orbalog/private/TTextSearch.h>
@@ -15,15 +16,7 @@ namespace {
 constexpr std::size_t Step = std::size_t(4) << 20;
 constexpr std::size_t BatchSize = 4096;
 
-// The end of a line's text: before its CR LF, LF or CR.
-std::size_t ContentEnd(const unsigned char *Data, std::size_t Start, std::size_t Next)
-{
-    if (Next > Start && Data[Next - 1] == '\n')
-        --Next;
-    if (Next > Start && Data[Next - 1] == '\r')
-        --Next;
-    return Next;
-}
+using LineSteps::ContentEnd;
 
 bool IsMeta(QChar Char)
 {
@@ -367,46 +360,23 @@ void TLineFilter::WorkLines(std::int64_t Limit)
     std::vector<unsigned char> line;
 
     if (!FSearch) {
-        // No text to look for first: every line goes to the expression. Lines
-        // are read in steps, a line cut by a step's end carried to the next.
+        // No text to look for first: every line goes to the expression.
         std::vector<unsigned char> buffer;
-        std::int64_t position = FPosition;
-        std::size_t kept = 0;
         std::int64_t lines = 0;
-        while (position < Limit && !cancel.load(std::memory_order_relaxed)) {
-            const std::size_t want = std::size_t(std::min<std::int64_t>(std::int64_t(Step), Limit - position));
-            if (buffer.size() < kept + want + 1)
-                buffer.resize(kept + want + 1);
-            const std::size_t got = reader.ReadAt(position, buffer.data() + kept, want);
-            if (got == 0)
-                break;
-            position += std::int64_t(got);
-            const bool last = position >= Limit;
-            const std::size_t length = kept + got;
-            std::size_t from = 0;
-            for (;;) {
-                std::size_t next = kernels.NextEnd(buffer.data(), from, length);
-                if (next == 0 || (!last && next == length && buffer[length - 1] == '\r')) {
-                    if (last && from < length)
-                        next = length; // the last line, without an end
-                    else
-                        break;
-                }
-                if (LineMatches(buffer.data(), from, ContentEnd(buffer.data(), from, next)))
-                    FBatch.push_back(position - std::int64_t(length) + std::int64_t(from));
+        FPosition = LineSteps::ReadLines(
+            reader, FPosition, Limit, Step, cancel, buffer,
+            [&](const unsigned char *Data, std::size_t Start, std::size_t End, std::int64_t Offset) {
+                if (LineMatches(Data, Start, End))
+                    FBatch.push_back(Offset);
                 ++lines;
-                from = next;
                 if (FBatch.size() >= BatchSize)
                     Flush();
-                if (from >= length || ((lines & 1023) == 0 && cancel.load(std::memory_order_relaxed)))
-                    break;
-            }
-            kept = length - from;
-            std::memmove(buffer.data(), buffer.data() + from, kept);
-            done.fetch_add(std::int64_t(got), std::memory_order_relaxed);
-            Flush();
-        }
-        FPosition = position - std::int64_t(kept);
+                return (lines & 1023) != 0 || !cancel.load(std::memory_order_relaxed);
+            },
+            [&](std::size_t Got, std::int64_t) {
+                done.fetch_add(std::int64_t(Got), std::memory_order_relaxed);
+                Flush();
+            });
         Flush();
         return;
     }

@@ -1,5 +1,7 @@
 #include <Orbalog/private/TShownLines.h>
 
+#include <Orbalog/private/LineSteps.h>
+
 #include <Orbalog/private/TFileReader.h>
 #include <Orbalog/private/TLineFilter.h>
 #include <Orbalog/private/TTextDocument.h>
@@ -16,15 +18,7 @@ namespace {
 
 constexpr std::size_t Step = std::size_t(4) << 20;
 
-// The end of a line's text: before its CR LF, LF or CR.
-std::size_t ContentEnd(const unsigned char *Data, std::size_t Start, std::size_t Next)
-{
-    if (Next > Start && Data[Next - 1] == '\n')
-        --Next;
-    if (Next > Start && Data[Next - 1] == '\r')
-        --Next;
-    return Next;
-}
+using LineSteps::ContentEnd;
 
 } // namespace
 
@@ -214,7 +208,6 @@ bool TShownLines::LineShown(const unsigned char *Data, std::size_t Length)
 void TShownLines::Work(std::int64_t Limit, std::int64_t Tail)
 {
     const TFileReader &reader = FDocument.Reader();
-    const TextKernels::TKernels &kernels = TextKernels::Kernels();
     const std::atomic<bool> &cancel = FTask.CancelFlag();
     std::atomic<std::int64_t> &done = FTask.DoneCounter();
     std::vector<std::uint32_t> found;
@@ -225,45 +218,22 @@ void TShownLines::Work(std::int64_t Limit, std::int64_t Tail)
         found.clear();
     };
 
-    // Lines are read in steps, a line cut by a step's end carried to the next.
-    std::int64_t position = FPosition;
     std::int64_t line = FLine;
-    std::size_t kept = 0;
-    while (position < Limit && !cancel.load(std::memory_order_relaxed)) {
-        const std::size_t want = std::size_t(std::min<std::int64_t>(std::int64_t(Step), Limit - position));
-        if (buffer.size() < kept + want)
-            buffer.resize(kept + want);
-        const std::size_t got = reader.ReadAt(position, buffer.data() + kept, want);
-        if (got == 0)
-            break;
-        position += std::int64_t(got);
-        const bool last = position >= Limit;
-        const std::size_t length = kept + got;
-        std::size_t from = 0;
-        for (;;) {
-            std::size_t next = kernels.NextEnd(buffer.data(), from, length);
-            if (next == 0 || (!last && next == length && buffer[length - 1] == '\r')) {
-                if (last && from < length)
-                    next = length; // the last complete line, cut at the index's end
-                else
-                    break;
-            }
+    LineSteps::ReadLines(
+        reader, FPosition, Limit, Step, cancel, buffer,
+        [&](const unsigned char *Data, std::size_t Start, std::size_t End, std::int64_t) {
             // File lines past the 32-bit range are not listed.
-            if (LineShown(buffer.data() + from, ContentEnd(buffer.data(), from, next) - from)
-                && line <= std::int64_t(std::numeric_limits<std::uint32_t>::max()))
+            if (LineShown(Data + Start, End - Start) && line <= std::int64_t(std::numeric_limits<std::uint32_t>::max()))
                 found.push_back(std::uint32_t(line));
             ++line;
-            from = next;
-            if (from >= length)
-                break;
-        }
-        kept = length - from;
-        std::memmove(buffer.data(), buffer.data() + from, kept);
-        done.fetch_add(std::int64_t(got), std::memory_order_relaxed);
-        handOver();
-        FPosition = position - std::int64_t(kept);
-        FLine = line;
-    }
+            return true;
+        },
+        [&](std::size_t Got, std::int64_t Next) {
+            done.fetch_add(std::int64_t(Got), std::memory_order_relaxed);
+            handOver();
+            FPosition = Next;
+            FLine = line;
+        });
 
     int tailShown = 0;
     if (Tail > Limit && FPosition == Limit && !cancel.load()) {

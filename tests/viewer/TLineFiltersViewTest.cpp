@@ -6,6 +6,7 @@
 
 #include "PdfText.h"
 #include "ScriptedDialogs.h"
+#include "ViewerFixture.h"
 #include <TextTestFiles.h>
 
 #include <Orbalog/TKXVViewer.h>
@@ -64,7 +65,7 @@ const QByteArray Fixture = "start\r\n" // 0
 
 } // namespace
 
-class TLineFiltersViewTest : public QObject
+class TLineFiltersViewTest : public QObject, protected ViewerFixture
 {
     Q_OBJECT
 
@@ -80,34 +81,21 @@ private Q_SLOTS:
 
 private:
     TTextFileViewer &Open(const QByteArray &Bytes);
-
-    std::unique_ptr<QTemporaryDir> FDir;
-    std::unique_ptr<TTextFileViewer> FViewer;
-    QString FPath;
 };
 
 void TLineFiltersViewTest::init()
 {
-    FDir = std::make_unique<QTemporaryDir>();
-    FPath = FDir->filePath(QStringLiteral("trace.log"));
-    FViewer = std::make_unique<TTextFileViewer>();
-    FViewer->resize(420, 240);
-    FViewer->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FViewer.get()));
+    ShowViewer();
 }
 
 void TLineFiltersViewTest::cleanup()
 {
-    FViewer.reset();
-    FDir.reset();
+    DropViewer();
 }
 
 TTextFileViewer &TLineFiltersViewTest::Open(const QByteArray &Bytes)
 {
-    WriteFile(FPath, Bytes);
-    FViewer->SetFileName(FPath);
-    FViewer->SetIsOpen(true);
-    FViewer->CountLines();
+    OpenFile(Bytes).CountLines();
     return *FViewer;
 }
 

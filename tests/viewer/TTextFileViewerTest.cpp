@@ -2,6 +2,7 @@
 // a user would: wheel, search, copy. The keys and the mouse it shares with the
 // watch tracer are tried on both in TTextViewTest.
 
+#include "ViewerFixture.h"
 #include <TextTestFiles.h>
 
 #include <Orbalog/Exception.h>
@@ -53,7 +54,7 @@ char *toString(const TSelection &s)
 
 } // namespace
 
-class TTextFileViewerTest : public QObject
+class TTextFileViewerTest : public QObject, protected ViewerFixture
 {
     Q_OBJECT
 
@@ -87,34 +88,21 @@ private Q_SLOTS:
 private:
     TTextFileViewer &Open(const QByteArray &Bytes);
     QPoint CellCentre(int Row, int Column) const;
-
-    std::unique_ptr<QTemporaryDir> FDir;
-    std::unique_ptr<TTextFileViewer> FViewer;
-    QString FPath;
 };
 
 void TTextFileViewerTest::init()
 {
-    FDir = std::make_unique<QTemporaryDir>();
-    FPath = FDir->filePath(QStringLiteral("trace.log"));
-    FViewer = std::make_unique<TTextFileViewer>();
-    FViewer->resize(420, 240);
-    FViewer->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FViewer.get()));
+    ShowViewer();
 }
 
 void TTextFileViewerTest::cleanup()
 {
-    FViewer.reset();
-    FDir.reset();
+    DropViewer();
 }
 
 TTextFileViewer &TTextFileViewerTest::Open(const QByteArray &Bytes)
 {
-    WriteFile(FPath, Bytes);
-    FViewer->SetFileName(FPath);
-    FViewer->SetIsOpen(true);
-    FViewer->CountLines();
+    OpenFile(Bytes).CountLines();
     return *FViewer;
 }
 

@@ -3,6 +3,7 @@
 // times; marks set, gone to and copied; the real control and window, under
 // the offscreen platform.
 
+#include "ViewerFixture.h"
 #include <TextTestFiles.h>
 
 #include "ScriptedDialogs.h"
@@ -86,7 +87,7 @@ QByteArray Log()
 
 } // namespace
 
-class TViewerTimeMarksTest : public QObject
+class TViewerTimeMarksTest : public QObject, protected ViewerFixture
 {
     Q_OBJECT
 
@@ -112,34 +113,22 @@ private Q_SLOTS:
 private:
     // Opens Bytes and waits until the times are indexed.
     void Open(const QByteArray &Bytes);
-
-    std::unique_ptr<QTemporaryDir> FDir;
-    std::unique_ptr<TTextFileViewer> FViewer;
-    QString FPath;
 };
 
 void TViewerTimeMarksTest::init()
 {
-    FDir = std::make_unique<QTemporaryDir>();
-    FPath = FDir->filePath(QStringLiteral("trace.log"));
-    FViewer = std::make_unique<TTextFileViewer>();
-    FViewer->resize(420, 240);
-    FViewer->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FViewer.get()));
+    ShowViewer();
 }
 
 void TViewerTimeMarksTest::cleanup()
 {
-    FViewer.reset();
-    FDir.reset();
+    DropViewer();
 }
 
 void TViewerTimeMarksTest::Open(const QByteArray &Bytes)
 {
-    WriteFile(FPath, Bytes);
     QSignalSpy settled(FViewer.get(), &TTextFileViewer::TimesSettled);
-    FViewer->SetFileName(FPath);
-    FViewer->SetIsOpen(true);
+    OpenFile(Bytes);
     QVERIFY(settled.count() > 0 || settled.wait(5000));
 }
 
