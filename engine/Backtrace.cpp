@@ -21,7 +21,7 @@ constexpr std::uint64_t RingWord(std::size_t First, std::size_t Count)
 
 // A kept line is formatted straight into its slot of the ring, which has room
 // for the longest one: keeping a record allocates nothing and copies the
-// line once. The slotCount are the journal's when the log has one, so that the
+// line once. The slots are the journal's when the log has one, so that the
 // ring outlives a process killed outright.
 void TTracerEnginePrivate::KeepForBacktrace(RecordText &Text)
 {
@@ -64,7 +64,7 @@ void TTracerEnginePrivate::SizeBacktrace()
     PlaceBacktrace();
 }
 
-// The ring's slotCount: the journal's, when the log has one that can take them,
+// The ring's slots: the journal's, when the log has one that can take them,
 // else memory of the tracer's own. Empty afterwards.
 void TTracerEnginePrivate::PlaceBacktrace()
 {
