@@ -13,6 +13,7 @@
 #include <Orbalog/TFileViewer.h>
 #include <Orbalog/TFileViewerHost.h>
 #include <Orbalog/TKXVViewer.h>
+#include <Orbalog/TLineFilterRule.h>
 #include <Orbalog/TOrbalog.h>
 #include <Orbalog/TOrbalogHost.h>
 #include <Orbalog/TTextFileViewer.h>
@@ -35,7 +36,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+
 #include <QWidget>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -431,6 +434,33 @@ int ViewerClosedMidIndexing(QApplication &App)
     return App.exec();
 }
 
+// The program ends while the viewer's background work runs: the filters'
+// pass and the time index over a large file, or the unpacking of a large
+// gzip log. With exec() the window closes at once; without it the
+// application object takes the viewer down as the program returns.
+void WriteLargeGzip()
+{
+    gzFile out = gzopen("large.log.gz", "wb1");
+    const QByteArray block = QByteArray(1 << 20, 'x').replace(0, 1, "\n");
+    for (int i = 0; i < 64; ++i)
+        gzwrite(out, block.constData(), unsigned(block.size()));
+    gzclose(out);
+}
+
+int ViewerEndsMidWork(QApplication &App, const QString &File, bool Exec)
+{
+    auto *viewer = new TFileViewer(&App);
+    viewer->Show();
+    viewer->Open(File);
+    TLineFilterRule keep;
+    keep.Text = QStringLiteral("x");
+    viewer->ViewerForm()->KXVFileViewer->SetLineFilters({keep});
+    if (!Exec)
+        return 0;
+    QTimer::singleShot(0, viewer->ViewerForm(), &QWidget::close);
+    return App.exec();
+}
+
 // The thread a tracer belongs to ends first; the tracer goes after it, on
 // the main thread, with what that thread traced last.
 int TracerThreadGone(QApplication &App)
@@ -632,6 +662,14 @@ const std::vector<std::pair<const char *, std::function<int(QApplication &)>>> &
          }},
         {"ViewerClosedMidSearch", ViewerClosedMidSearch},
         {"ViewerClosedMidIndexing", ViewerClosedMidIndexing},
+        {"ViewerEndsMidFilters",
+         [](QApplication &A) { return WriteLargeFile(), ViewerEndsMidWork(A, QStringLiteral("large.log"), true); }},
+        {"ViewerEndsMidFiltersNoExec",
+         [](QApplication &A) { return WriteLargeFile(), ViewerEndsMidWork(A, QStringLiteral("large.log"), false); }},
+        {"ViewerEndsMidUnpacking",
+         [](QApplication &A) { return WriteLargeGzip(), ViewerEndsMidWork(A, QStringLiteral("large.log.gz"), true); }},
+        {"ViewerEndsMidUnpackingNoExec",
+         [](QApplication &A) { return WriteLargeGzip(), ViewerEndsMidWork(A, QStringLiteral("large.log.gz"), false); }},
         {"ThreadsTracing", ThreadsTracing},
         {"TracerThreadGone", TracerThreadGone},
         {"MessagesArriving", MessagesArriving},
