@@ -4,7 +4,6 @@
 #include <Orbalog/private/TTextSearch.h>
 #include <Orbalog/private/TraceFormat.h>
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -38,19 +37,9 @@ std::string TJournalTail::Marker(const TJournalPreview &Found, const QString &Jo
 
 bool TJournalTail::Refresh(const QString &LogPath)
 {
-    // A journal names its log as its tracer did (absolute, links kept): a
-    // log opened by a relative name, or through a link, is also tried by
-    // its canonical name.
-    const QString absolute = QDir::cleanPath(QFileInfo(LogPath).absoluteFilePath());
-    TJournalPreview found = PreviewJournal(absolute);
-    if (found.Result == TJournalPreview::Unreadable) {
-        const QString canonical = QFileInfo(LogPath).canonicalFilePath();
-        if (!canonical.isEmpty() && canonical != absolute) {
-            TJournalPreview named = PreviewJournal(canonical);
-            if (named.Result != TJournalPreview::Unreadable)
-                found = std::move(named);
-        }
-    }
+    // The journal beside the log, whatever spelling of the path the log was
+    // opened by: a journal tells its file by device and inode.
+    const TJournalPreview found = PreviewJournal(LogPath);
     const QString journal = QFileInfo(TraceFormat::JournalName(LogPath)).fileName();
     std::string text;
     QString note;
